@@ -1,0 +1,426 @@
+#include "common/IniFile.h"
+
+#include "common/Cp1252.h"
+#include "common/DateTime.h"
+#include "platform/DurableWrite.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QStringDecoder>
+
+Q_LOGGING_CATEGORY(lcIni, "tavolin.ini")
+
+namespace tavolin {
+
+namespace {
+
+bool sameName(const QString &a, const QString &b)
+{
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+// The section name of a "[name]" line, or nullopt for other lines.
+std::optional<QString> sectionOf(const QString &line)
+{
+    const QString t = line.trimmed();
+    if (!t.startsWith(QLatin1Char('['))) {
+        return std::nullopt;
+    }
+    const int close = t.indexOf(QLatin1Char(']'));
+    return (close < 0 ? t.mid(1) : t.mid(1, close - 1)).trimmed();
+}
+
+bool isComment(const QString &line)
+{
+    const QString t = line.trimmed();
+    return t.startsWith(QLatin1Char(';'));
+}
+
+// A value must stay on its own line: line breaks would start new keys.
+QString singleLine(const QString &value)
+{
+    if (!value.contains(QLatin1Char('\n')) && !value.contains(QLatin1Char('\r'))) {
+        return value;
+    }
+    QString v = value;
+    v.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    v.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return v;
+}
+
+bool validName(const QString &name)
+{
+    if (name.trimmed().isEmpty()) {
+        return false;
+    }
+    for (QChar c : name) {
+        if (c == QLatin1Char('=') || c == QLatin1Char('[') || c == QLatin1Char(']') || c.category() == QChar::Other_Control) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+IniDocument IniDocument::parse(const QByteArray &input)
+{
+    QByteArray bytes = input;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        bytes.remove(0, 3);
+    }
+    QString text;
+    bool ascii = true;
+    for (char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii) {
+        text = QString::fromLatin1(bytes);
+    } else {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        text = utf8.decode(bytes);
+        if (utf8.hasError()) {
+            text = cp1252::decode(bytes);
+        }
+    }
+    return fromText(text);
+}
+
+IniDocument IniDocument::fromText(const QString &text)
+{
+    IniDocument doc;
+    if (text.isEmpty()) {
+        return doc;
+    }
+    doc.m_crlf = text.contains(QLatin1String("\r\n")) || !text.contains(QLatin1Char('\n'));
+    doc.m_lines = text.split(QLatin1Char('\n'));
+    for (QString &line : doc.m_lines) {
+        if (line.endsWith(QLatin1Char('\r'))) {
+            line.chop(1);
+        }
+    }
+    // A final line break leaves one empty piece; it is not a line of its own.
+    if (!doc.m_lines.isEmpty() && doc.m_lines.constLast().isEmpty()) {
+        doc.m_lines.removeLast();
+    }
+    return doc;
+}
+
+int IniDocument::findSection(const QString &section) const
+{
+    for (int i = 0; i < m_lines.size(); ++i) {
+        const auto name = sectionOf(m_lines.at(i));
+        if (name && sameName(*name, section)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+int IniDocument::sectionEnd(int sectionLine) const
+{
+    int i = sectionLine + 1;
+    while (i < m_lines.size() && !sectionOf(m_lines.at(i))) {
+        ++i;
+    }
+    return i;
+}
+
+int IniDocument::findKey(int sectionLine, const QString &key) const
+{
+    const int end = sectionEnd(sectionLine);
+    for (int i = sectionLine + 1; i < end; ++i) {
+        const QString &line = m_lines.at(i);
+        if (isComment(line)) {
+            continue;
+        }
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq >= 0 && sameName(line.left(eq), key)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+std::optional<QString> IniDocument::value(const QString &section, const QString &key) const
+{
+    const int s = findSection(section);
+    if (s < 0) {
+        return std::nullopt;
+    }
+    const int k = findKey(s, key);
+    if (k < 0) {
+        return std::nullopt;
+    }
+    const QString &line = m_lines.at(k);
+    return line.mid(line.indexOf(QLatin1Char('=')) + 1);
+}
+
+void IniDocument::setValue(const QString &section, const QString &key, const QString &value)
+{
+    const QString v = singleLine(value);
+    int s = findSection(section);
+    if (s < 0) {
+        m_lines.append(QLatin1Char('[') + section.trimmed() + QLatin1Char(']'));
+        m_lines.append(key.trimmed() + QLatin1Char('=') + v);
+        return;
+    }
+    const int k = findKey(s, key);
+    if (k >= 0) {
+        const QString &line = m_lines.at(k);
+        m_lines[k] = line.left(line.indexOf(QLatin1Char('='))) + QLatin1Char('=') + v;
+        return;
+    }
+    // After the section's last non-blank line, so blank separators stay between sections.
+    int insertAt = sectionEnd(s);
+    while (insertAt > s + 1 && m_lines.at(insertAt - 1).trimmed().isEmpty()) {
+        --insertAt;
+    }
+    m_lines.insert(insertAt, key.trimmed() + QLatin1Char('=') + v);
+}
+
+bool IniDocument::removeKey(const QString &section, const QString &key)
+{
+    const int s = findSection(section);
+    if (s < 0) {
+        return false;
+    }
+    const int k = findKey(s, key);
+    if (k < 0) {
+        return false;
+    }
+    m_lines.removeAt(k);
+    return true;
+}
+
+QStringList IniDocument::keys(const QString &section) const
+{
+    QStringList result;
+    const int s = findSection(section);
+    if (s < 0) {
+        return result;
+    }
+    const int end = sectionEnd(s);
+    for (int i = s + 1; i < end; ++i) {
+        const QString &line = m_lines.at(i);
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq >= 0 && !isComment(line)) {
+            result.append(line.left(eq).trimmed());
+        }
+    }
+    return result;
+}
+
+QStringList IniDocument::sections() const
+{
+    QStringList result;
+    for (const QString &line : m_lines) {
+        if (const auto name = sectionOf(line)) {
+            result.append(*name);
+        }
+    }
+    return result;
+}
+
+bool IniDocument::hasSection(const QString &section) const
+{
+    return findSection(section) >= 0;
+}
+
+QString IniDocument::toText() const
+{
+    const QString eol = m_crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    QString text;
+    for (const QString &line : m_lines) {
+        text += line + eol;
+    }
+    return text;
+}
+
+QByteArray IniDocument::toBytes() const
+{
+    const QString text = toText();
+    if (auto encoded = cp1252::encode(text)) {
+        return *encoded;
+    }
+    return text.toUtf8();
+}
+
+IniFile::IniFile(QString path, const Regional &regional)
+    : m_path(std::move(path))
+    , m_regional(regional)
+{
+}
+
+IniDocument IniFile::load() const
+{
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return IniDocument::parse(file.readAll());
+}
+
+std::optional<QString> IniFile::readRaw(const QString &section, const QString &key) const
+{
+    return load().value(section, key);
+}
+
+QString IniFile::readString(const QString &section, const QString &key, const QString &defaultValue) const
+{
+    return readRaw(section, key).value_or(defaultValue);
+}
+
+int IniFile::readInteger(const QString &section, const QString &key, int defaultValue) const
+{
+    const auto raw = readRaw(section, key);
+    if (!raw) {
+        return defaultValue;
+    }
+    bool ok = false;
+    const int value = raw->trimmed().toInt(&ok);
+    return ok ? value : defaultValue;
+}
+
+bool IniFile::readBool(const QString &section, const QString &key, bool defaultValue) const
+{
+    const auto raw = readRaw(section, key);
+    if (!raw) {
+        return defaultValue;
+    }
+    bool ok = false;
+    const int value = raw->trimmed().toInt(&ok);
+    return ok ? value != 0 : defaultValue;
+}
+
+double IniFile::readFloat(const QString &section, const QString &key, double defaultValue) const
+{
+    const auto raw = readRaw(section, key);
+    if (!raw) {
+        return defaultValue;
+    }
+    return m_regional.parseFloat(*raw).value_or(defaultValue);
+}
+
+qint64 IniFile::readTime(const QString &section, const QString &key, qint64 defaultMsecs) const
+{
+    const auto raw = readRaw(section, key);
+    if (!raw) {
+        return defaultMsecs;
+    }
+    return m_regional.parseTime(*raw).value_or(defaultMsecs);
+}
+
+QDate IniFile::readDate(const QString &section, const QString &key, const QDate &defaultValue) const
+{
+    const auto raw = readRaw(section, key);
+    if (!raw) {
+        return defaultValue;
+    }
+    return m_regional.parseDate(*raw).value_or(defaultValue);
+}
+
+QDateTime IniFile::readDateTime(const QString &section, const QString &key, const QDateTime &defaultValue) const
+{
+    const auto raw = readRaw(section, key);
+    if (!raw) {
+        return defaultValue;
+    }
+    const QString text = raw->trimmed();
+    const int blank = text.indexOf(QLatin1Char(' '));
+    const auto date = m_regional.parseDate(blank < 0 ? text : text.left(blank));
+    if (!date) {
+        return defaultValue;
+    }
+    qint64 msecs = 0;
+    if (blank >= 0) {
+        const auto time = m_regional.parseTime(text.mid(blank + 1));
+        if (!time || *time >= datetime::MsecsPerDay) {
+            return defaultValue;
+        }
+        msecs = *time;
+    }
+    return QDateTime(*date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(msecs)));
+}
+
+Status IniFile::update(const QString &section, const QString &key, const std::optional<QString> &value)
+{
+    if (!validName(section) || !validName(key)) {
+        qCWarning(lcIni) << "refused a write with an invalid section or key name in" << m_path;
+        return Status::failure(QStringLiteral("invalid section or key name"));
+    }
+    IniDocument doc = load();
+    if (value) {
+        doc.setValue(section, key, *value);
+    } else if (!doc.removeKey(section, key)) {
+        return {};
+    }
+    const QFileInfo info(m_path);
+    if (!info.absoluteDir().exists()) {
+        QDir().mkpath(info.absolutePath());
+    }
+    Status status = writeFileDurably(m_path, doc.toBytes(), m_ownerOnly);
+    if (!status) {
+        qCWarning(lcIni) << "write failed:" << status.error();
+    }
+    return status;
+}
+
+Status IniFile::writeString(const QString &section, const QString &key, const QString &value)
+{
+    return update(section, key, value);
+}
+
+Status IniFile::writeInteger(const QString &section, const QString &key, int value)
+{
+    return update(section, key, QString::number(value));
+}
+
+Status IniFile::writeBool(const QString &section, const QString &key, bool value)
+{
+    return update(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+Status IniFile::writeFloat(const QString &section, const QString &key, double value)
+{
+    return update(section, key, m_regional.formatFloat(value));
+}
+
+Status IniFile::writeTime(const QString &section, const QString &key, qint64 msecs)
+{
+    return update(section, key, m_regional.formatTime(msecs));
+}
+
+Status IniFile::writeDate(const QString &section, const QString &key, const QDate &value)
+{
+    return update(section, key, m_regional.formatDate(value));
+}
+
+Status IniFile::writeDateTime(const QString &section, const QString &key, const QDateTime &value)
+{
+    return update(section, key,
+                  m_regional.formatDate(value.date()) + QLatin1Char(' ')
+                      + m_regional.formatTime(value.time().msecsSinceStartOfDay()));
+}
+
+Status IniFile::deleteKey(const QString &section, const QString &key)
+{
+    return update(section, key, std::nullopt);
+}
+
+QStringList IniFile::sectionKeys(const QString &section) const
+{
+    return load().keys(section);
+}
+
+Status writeFileAtomically(const QString &path, const QByteArray &bytes, bool ownerOnly)
+{
+    return writeFileDurably(path, bytes, ownerOnly);
+}
+
+} // namespace tavolin

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "common/Regional.h"
+#include "common/Result.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace tavolin {
+
+// An INI text held as its lines, so that lines the program does not touch stay as they were.
+// Section and key names match without regard to case and surrounding blanks; the value is the
+// rest of the line after the first '='. The first occurrence of a key wins.
+class IniDocument
+{
+public:
+    // Decodes UTF-8 when the bytes are valid UTF-8, Windows-1252 otherwise.
+    static IniDocument parse(const QByteArray &bytes);
+    static IniDocument fromText(const QString &text);
+
+    std::optional<QString> value(const QString &section, const QString &key) const;
+    void setValue(const QString &section, const QString &key, const QString &value);
+    bool removeKey(const QString &section, const QString &key);
+    QStringList keys(const QString &section) const;
+    QStringList sections() const;
+    bool hasSection(const QString &section) const;
+
+    QString toText() const;
+    // Windows-1252 when every character fits, UTF-8 otherwise; CRLF line ends.
+    QByteArray toBytes() const;
+
+private:
+    int findSection(const QString &section) const;
+    int findKey(int sectionLine, const QString &key) const;
+    int sectionEnd(int sectionLine) const;
+
+    QList<QString> m_lines;
+    bool m_crlf = true;
+};
+
+// The settings-file accessor. Every operation opens the file afresh, acts on one value and
+// lets the file go: there is no cache, so a write is on disk before the call returns.
+// Writes are atomic and durable (temporary file, fsync, rename, fsync of the folder).
+class IniFile
+{
+public:
+    explicit IniFile(QString path, const Regional &regional = Regional::standard());
+
+    const QString &path() const { return m_path; }
+
+    // Files holding secrets are created and rewritten readable by the owner alone.
+    void setPrivate(bool ownerOnly) { m_ownerOnly = ownerOnly; }
+
+    QString readString(const QString &section, const QString &key, const QString &defaultValue = {}) const;
+    int readInteger(const QString &section, const QString &key, int defaultValue) const;
+    bool readBool(const QString &section, const QString &key, bool defaultValue) const;
+    double readFloat(const QString &section, const QString &key, double defaultValue) const;
+    // Milliseconds from midnight (hours above 23 allowed).
+    qint64 readTime(const QString &section, const QString &key, qint64 defaultMsecs) const;
+    QDate readDate(const QString &section, const QString &key, const QDate &defaultValue) const;
+    QDateTime readDateTime(const QString &section, const QString &key, const QDateTime &defaultValue) const;
+    std::optional<QString> readRaw(const QString &section, const QString &key) const;
+
+    Status writeString(const QString &section, const QString &key, const QString &value);
+    Status writeInteger(const QString &section, const QString &key, int value);
+    Status writeBool(const QString &section, const QString &key, bool value);
+    Status writeFloat(const QString &section, const QString &key, double value);
+    Status writeTime(const QString &section, const QString &key, qint64 msecs);
+    Status writeDate(const QString &section, const QString &key, const QDate &value);
+    Status writeDateTime(const QString &section, const QString &key, const QDateTime &value);
+
+    Status deleteKey(const QString &section, const QString &key);
+    QStringList sectionKeys(const QString &section) const;
+
+    // The whole file, parsed once (language files are read this way, once per localisation run).
+    IniDocument load() const;
+
+private:
+    Status update(const QString &section, const QString &key, const std::optional<QString> &value);
+
+    QString m_path;
+    Regional m_regional;
+    bool m_ownerOnly = false;
+};
+
+// Replaces a file's contents atomically and durably.
+Status writeFileAtomically(const QString &path, const QByteArray &bytes, bool ownerOnly = false);
+
+} // namespace tavolin

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+class QDialog;
+class QWidget;
+
+namespace tavolin {
+
+enum class MessageKind { Information, Warning, Error, Question };
+enum class MessageButtons { Ok, YesNo };
+enum class MessageResult { Ok, Yes, No, Closed };
+
+// Every message to the customer or the operator goes through this seam: a modal balloon with a
+// title, a kind, a text and buttons, returning the pressed button. Timers keep firing while it
+// shows, and `close()` takes away the balloon that is showing (its result is Closed).
+class Asistent
+{
+public:
+    virtual ~Asistent() = default;
+
+    void setTitle(const QString &title) { m_title = title; }
+    const QString &title() const { return m_title; }
+
+    virtual MessageResult show(MessageKind kind, const QString &text, MessageButtons buttons = MessageButtons::Ok) = 0;
+    virtual void close() = 0;
+    virtual bool isShowing() const = 0;
+
+private:
+    QString m_title = QStringLiteral("Tavolin");
+};
+
+// The Qt balloon: a small frameless, always-on-top dialog centred on the screen, run with exec().
+// Several may be nested (a balloon opened from a timer while another waits); close() closes all.
+class BalloonAsistent final : public Asistent
+{
+public:
+    explicit BalloonAsistent(QWidget *parent = nullptr);
+    ~BalloonAsistent() override;
+
+    MessageResult show(MessageKind kind, const QString &text, MessageButtons buttons = MessageButtons::Ok) override;
+    void close() override;
+    bool isShowing() const override;
+
+private:
+    QWidget *m_parent;
+    QList<QPointer<QDialog>> m_showing;
+};
+
+} // namespace tavolin

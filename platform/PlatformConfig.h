@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/ProcessTable.h"
+
+#include <QString>
+
+namespace tavolin {
+
+// tavolin-platform.ini beside the program: every Linux-specific choice, each with a default.
+// A missing file means all defaults. Read once, through the INI accessor, at construction.
+class PlatformConfig
+{
+public:
+    static constexpr const char *FileName = "tavolin-platform.ini";
+
+    // `controllerFolder` is the folder of the executable (the folder holding the file).
+    explicit PlatformConfig(const QString &controllerFolder);
+
+    const QString &controllerFolder() const { return m_controllerFolder; }
+
+    // "COM1" -> [serial] COM1 (default /dev/ttyS0); a name that is already a path stays as it is.
+    QString serialDevice(const QString &portName) const;
+
+    QString documentsFolder() const;
+    QString desktopFolder() const;
+    QString mediaFolder() const; // stands in for the installation CD folder
+    QString cdBurnFolder() const;
+    QString policiesFile() const;
+
+    QString browserCommand() const;
+    QString fileManagerCommand() const;
+    QString volumeCommand() const;
+    QString editorCommand() const;
+    QString internetOptionsCommand() const;
+    QString slideshowCommand() const;
+    QStringList slideshowProcesses() const;
+    QString cdBurnerCommand() const;
+    QString watchdogProgram() const;
+    QString siblingProgram() const;
+
+    QString rebootCommand() const;
+    QString mapShareCommand() const;
+
+    ProcessScope processScope() const;
+
+    QChar decimalSeparator() const;
+    QString shortDateFormat() const;
+    QString longTimeFormat() const;
+
+    QString updateServer() const;
+    QString updateUser() const;
+    QString updatePassword() const;
+    QString updatePublicKey() const; // absolute path
+
+private:
+    QString value(const char *section, const char *key, const QString &defaultValue) const;
+    QString absolute(const QString &path) const;
+
+    QString m_controllerFolder;
+    QString m_file;
+};
+
+} // namespace tavolin

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "common/Result.h"
+
+#include <QList>
+#include <QString>
+
+namespace tavolin {
+
+struct ProcessInfo
+{
+    qint64 pid = 0;
+    qint64 parentPid = 0;
+    uint uid = 0;
+    QString executableName; // file name of the resolved executable, as the system reports it
+    quint64 startTime = 0; // kernel start time in clock ticks, to detect a reused pid
+};
+
+enum class ProcessScope {
+    Descendants, // only processes that descend from this process (default; tests and demo)
+    User, // every process of this user (a dedicated kiosk user; refused when running as root)
+};
+
+// The processes this program may end. A snapshot lists only processes in scope: descendants
+// (or, with the user scope, processes of the same real user), never uid 0, never this process.
+class ProcessTable
+{
+public:
+    virtual ~ProcessTable() = default;
+    virtual QList<ProcessInfo> snapshot() const = 0;
+    // Ends the process if it is still the one of the snapshot (same start time) and still in scope.
+    virtual Status terminate(const ProcessInfo &process) = 0;
+    // Hands unused heap memory back to the system.
+    virtual void trimWorkingSet() = 0;
+
+    // Program names compare in lower case with a trailing ".exe" ignored: "Explorer.EXE" == "explorer".
+    static QString normalisedName(const QString &name);
+    static bool sameProgram(const QString &a, const QString &b);
+};
+
+} // namespace tavolin

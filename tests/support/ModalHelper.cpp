@@ -1,0 +1,48 @@
+#include "support/ModalHelper.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <memory>
+
+namespace tavolin::test {
+
+void whenModal(std::function<void(QWidget *)> action, int timeoutMsecs)
+{
+    auto timer = new QTimer(qApp);
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, action, timeoutMsecs]() {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            action(modal);
+        } else if (clock->elapsed() > timeoutMsecs) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+}
+
+void clickModalButton(const QString &button, int timeoutMsecs)
+{
+    whenModal(
+        [button](QWidget *modal) {
+            const auto buttons = modal->findChildren<QAbstractButton *>();
+            for (QAbstractButton *b : buttons) {
+                QString text = b->text();
+                text.remove(QLatin1Char('&'));
+                if (b->objectName() == button || text == button) {
+                    b->click();
+                    return;
+                }
+            }
+        },
+        timeoutMsecs);
+}
+
+} // namespace tavolin::test

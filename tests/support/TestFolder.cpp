@@ -1,0 +1,62 @@
+#include "support/TestFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace tavolin::test {
+
+TestFolder::TestFolder()
+{
+    QDir root(m_dir.path());
+    root.mkpath(QStringLiteral("controller"));
+    root.mkpath(QStringLiteral("home/documents"));
+    root.mkpath(QStringLiteral("home/desktop"));
+    const QString platform = QStringLiteral(
+                                 "[folders]\n"
+                                 "documents=%1\n"
+                                 "desktop=%2\n"
+                                 "media=%3\n"
+                                 "cdburn=%4\n"
+                                 "policies=%5\n"
+                                 "[commands]\n"
+                                 "reboot=sh -c \"echo restart >> %6\"\n"
+                                 "[process]\n"
+                                 "scope=descendants\n")
+                                 .arg(documentsFolder(), desktopFolder(), controllerFolder(),
+                                      m_dir.filePath(QStringLiteral("cdburn")),
+                                      m_dir.filePath(QStringLiteral("policies.ini")), restartLog());
+    write(QStringLiteral("controller/tavolin-platform.ini"), platform.toUtf8());
+}
+
+bool TestFolder::write(const QString &relative, const QByteArray &contents) const
+{
+    const QString file = m_dir.filePath(relative);
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        return false;
+    }
+    return f.write(contents) == contents.size();
+}
+
+QByteArray TestFolder::read(const QString &relative) const
+{
+    QFile f(m_dir.filePath(relative));
+    if (!f.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return f.readAll();
+}
+
+QString sourceDir()
+{
+    return qEnvironmentVariable("TAVOLIN_SOURCE_DIR");
+}
+
+QString buildDir()
+{
+    return qEnvironmentVariable("TAVOLIN_BUILD_DIR");
+}
+
+} // namespace tavolin::test
