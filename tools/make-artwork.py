@@ -687,12 +687,10 @@ def make_flags(folder):
             return white
         # red saltire stripes sit off-centre, counter-changed
         left = x < cx
-        top = y < cy
         if abs(d1) < 1.8 or abs(d2) < 1.8:
-            if (left == top and abs(d1) < 1.8 and (d1 > 0) == left and abs(d1) < 1.0 + 0.8) and abs(d1) > 0.1:
-                pass
-            red_side = (abs(d1) < 1.8 and 0.0 < (d1 if left else -d1) < 1.0) or \
-                       (abs(d2) < 1.8 and 0.0 < (-d2 if left else d2) < 1.0)
+            # the red stripes are offset in a pinwheel: below the diagonal in the upper hoist
+            red_side = (abs(d1) < 1.8 and 0.0 < (-d1 if left else d1) < 1.0) or \
+                       (abs(d2) < 1.8 and 0.0 < (d2 if left else -d2) < 1.0)
             return ured if red_side else white
         return ublue
 
@@ -738,7 +736,6 @@ def make_restart(path):
     shape = union(arc, head)
     c.draw(grow(shape, 1.0), rgb("#5a0008"))
     c.draw(shape, linear(8, 4, 24, 28, [(0.0, rgb("#ff7a6e")), (0.5, rgb("#e1261c")), (1.0, rgb("#a30d0d"))]))
-    c.draw(intersect(shape, lambda x, y: y - 14.0), rgb("#000000", 0.0))
     c.draw(intersect(strokes([arc_points(cx, cy, r - 0.9, r - 0.9, 200, 300, 16)], 1.0), shape),
            rgb("#ffffff", 0.35))
     write_png(path, c)
@@ -752,13 +749,13 @@ def make_exit(path):
     c.draw(frame, rgb("#4a3423"))
     c.draw(rbox(7, 5, 19, 29, 0.5), rgb("#1a120a"))
     # open door leaf, swung towards the viewer
-    leaf = polygon([(7.0, 5.0), (15.5, 7.5), (15.5, 30.5), (7.0, 29.0)])
+    leaf = polygon([(7.0, 5.0), (15.5, 7.0), (15.5, 30.0), (7.0, 29.0)])
     c.draw(grow(leaf, 0.7), rgb("#3a220e"))
     c.draw(leaf, linear(7, 0, 16, 0, [(0.0, rgb("#e3a45c")), (1.0, rgb("#b06a2a"))]))
     c.draw(circle(13.6, 18.5, 1.1), rgb("#ffe07a"))
     # arrow leaving through the door
     shaft = strokes([[(17.0, 17.0), (24.0, 17.0)]], 3.4)
-    head = polygon([(30.5, 17.0), (23.0, 10.8), (23.0, 23.2)])
+    head = polygon([(29.6, 17.0), (22.6, 11.0), (22.6, 23.0)])
     arrow = union(shaft, head)
     c.draw(grow(arrow, 0.9), rgb("#0d4a1a"))
     c.draw(arrow, linear(0, 11, 0, 23, [(0.0, rgb("#8df08a")), (1.0, rgb("#23a33a"))]))
@@ -770,8 +767,8 @@ def make_console(path):
     cx, cy = 16.0, 16.0
     teeth = 8
     sector = 2.0 * math.pi / teeth
-    body = circle(cx, cy, 10.0)
-    tooth = rbox(8.0, -2.6, 14.6, 2.6, 1.2)
+    body = circle(cx, cy, 9.6)
+    tooth = rbox(8.0, -2.5, 13.9, 2.5, 1.2)
 
     def gear(x, y):
         dx, dy = x - cx, y - cy
@@ -805,12 +802,8 @@ def four_squares(c, x0, y0, size, gap, radius, colours):
             hi, lo = colours[k]
             c.draw(grow(sq, 0.8), lerp(lo, rgb("#000000"), 0.45))
             c.draw(sq, linear(sx, sy, sx + cell * 0.6, sy + cell, [(0.0, hi), (1.0, lo)]))
-            c.draw(intersect(sq, lambda x, y, sy=sy: y - (sy + cell * 0.42)),
-                   rgb("#ffffff", 0.0))
-            c.draw(intersect(sq, lambda x, y, sy=sy, cell=cell: (sy + cell * 0.45) - y), rgb("#ffffff", 0.0))
-            c.draw(intersect(sq, lambda x, y, sy=sy, cell=cell: y - (sy + cell * 0.42)), rgb("#ffffff", 0.0))
-            c.draw(intersect(sq, lambda x, y, sy=sy, cell=cell: -(y - (sy + cell * 0.42))),
-                   rgb("#ffffff", 0.22))
+            c.draw(sq, lambda x, y, sy=sy, cell=cell:
+                   rgb("#ffffff", 0.35 * (1.0 - smoothstep(0.0, 0.6, (y - sy) / cell))))
             k += 1
 
 
@@ -967,7 +960,7 @@ def happyhour_layers(frame, frames):
 
         def band(x, y):
             d = (x - pos) + (y - h / 2.0) * 0.6
-            return rgb("#ffffff", 0.55 * math.exp(-(d * d) / (2 * 11.0 ** 2)))
+            return rgb("#ffffff", 0.5 * math.exp(-(d * d) / (2 * 16.0 ** 2)))
 
         shine.draw(inner, band)
     return bg, shine
