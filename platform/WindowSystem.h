@@ -10,7 +10,7 @@ namespace tavolin {
 struct TopLevelWindow
 {
     quint64 id = 0;
-    QString title;
+    QString title; // as the window gives it, blanks included
     bool visible = false;
     qint64 pid = 0; // 0 when unknown
 };
@@ -20,12 +20,16 @@ class WindowSystem
 {
 public:
     virtual ~WindowSystem() = default;
+    // The managed top-level windows, topmost first where the window manager tells the order.
     virtual QList<TopLevelWindow> topLevelWindows() const = 0;
     // Asks the window to close (WM_DELETE_WINDOW where supported) and waits at most
-    // `timeoutMsecs` for it to go away. Returns failure when it is still there.
+    // `timeoutMsecs` for it to go away. Returns failure when it is still there, or when `id`
+    // is not a top-level window. A window that is already gone counts as closed.
     virtual Status closeWindow(quint64 id, int timeoutMsecs) = 0;
-    // Keeps `id` above (or below) the other windows.
+    // Brings `id` to the top of the window order; with `alwaysOnTop` it stays above the
+    // ordinary windows, without it it becomes an ordinary window again.
     virtual Status raise(quint64 id, bool alwaysOnTop) = 0;
+    // Puts `id` at the bottom of the window order, below the ordinary windows.
     virtual Status lower(quint64 id) = 0;
     // Removes the window's entry from taskbars and pagers.
     virtual Status hideFromTaskbar(quint64 id) = 0;
