@@ -73,27 +73,27 @@ public:
     xcb_window_t root() const { return m_screen->root; }
     bool broken() const { return xcb_connection_has_error(m_c) != 0; }
 
-    xcb_window_t create(const Window &spec)
+    xcb_window_t create(const Window &options)
     {
         const xcb_window_t w = xcb_generate_id(m_c);
         const uint32_t values[] = {m_screen->white_pixel};
         xcb_create_window(m_c, XCB_COPY_FROM_PARENT, w, m_screen->root, 10, 10, 200, 100, 0,
             XCB_WINDOW_CLASS_INPUT_OUTPUT, m_screen->root_visual, XCB_CW_BACK_PIXEL, values);
-        if (!spec.netName.isNull()) {
-            xcb_change_property(
-                m_c, XCB_PROP_MODE_REPLACE, w, m_netName, m_utf8, 8, spec.netName.size(), spec.netName.constData());
+        if (!options.netName.isNull()) {
+            xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, w, m_netName, m_utf8, 8, options.netName.size(),
+                options.netName.constData());
         }
-        if (!spec.wmName.isNull()) {
-            xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, spec.wmName.size(),
-                spec.wmName.constData());
+        if (!options.wmName.isNull()) {
+            xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                options.wmName.size(), options.wmName.constData());
         }
-        if (spec.polite) {
+        if (options.polite) {
             xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, w, m_protocols, XCB_ATOM_ATOM, 32, 1, &m_delete);
         }
-        if (spec.claimedPid) {
-            xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, w, m_pid, XCB_ATOM_CARDINAL, 32, 1, &*spec.claimedPid);
+        if (options.claimedPid) {
+            xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, w, m_pid, XCB_ATOM_CARDINAL, 32, 1, &*options.claimedPid);
         }
-        if (spec.map) {
+        if (options.map) {
             xcb_map_window(m_c, w);
         }
         sync();
