@@ -7,11 +7,14 @@ namespace tavolin::cp1252 {
 namespace {
 
 // 0x80..0x9F; 0 marks the five undefined bytes.
+// clang-format off
 constexpr std::array<char16_t, 32> High = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
+// clang-format on
 
 } // namespace
 
@@ -38,6 +41,12 @@ std::optional<QByteArray> encode(const QString &text)
     for (QChar ch : text) {
         const char16_t u = ch.unicode();
         if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            out.append(static_cast<char>(u));
+            continue;
+        }
+        // decode() keeps the five undefined bytes as the control characters of the same
+        // number; they go back to those bytes, so any file survives a read and a write.
+        if (u >= 0x80 && u <= 0x9F && High[u - 0x80] == 0) {
             out.append(static_cast<char>(u));
             continue;
         }

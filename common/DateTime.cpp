@@ -66,7 +66,9 @@ QString formatHms(qint64 msecs)
 QString formatHm(qint64 msecs)
 {
     const qint64 minutes = (msecs / 60000) % (24 * 60);
-    return QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2")
+        .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+        .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
 } // namespace tavolin::datetime

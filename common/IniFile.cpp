@@ -56,22 +56,21 @@ bool validName(const QString &name)
         return false;
     }
     for (QChar c : name) {
-        if (c == QLatin1Char('=') || c == QLatin1Char('[') || c == QLatin1Char(']') || c.category() == QChar::Other_Control) {
+        if (c == QLatin1Char('=') || c == QLatin1Char('[') || c == QLatin1Char(']') ||
+            c.category() == QChar::Other_Control) {
             return false;
         }
     }
     return true;
 }
 
-} // namespace
-
-IniDocument IniDocument::parse(const QByteArray &input)
+// The text of a file's bytes: UTF-8 when they are valid UTF-8, Windows-1252 otherwise.
+QString decodeText(const QByteArray &input)
 {
-    QByteArray bytes = input;
+    QByteArrayView bytes(input);
     if (bytes.startsWith("\xEF\xBB\xBF")) {
-        bytes.remove(0, 3);
+        bytes = bytes.sliced(3);
     }
-    QString text;
     bool ascii = true;
     for (char c : bytes) {
         if (static_cast<unsigned char>(c) >= 0x80) {
@@ -80,41 +79,65 @@ IniDocument IniDocument::parse(const QByteArray &input)
         }
     }
     if (ascii) {
-        text = QString::fromLatin1(bytes);
-    } else {
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        text = utf8.decode(bytes);
-        if (utf8.hasError()) {
-            text = cp1252::decode(bytes);
-        }
+        return QString::fromLatin1(bytes);
     }
-    return fromText(text);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError()) {
+        text = cp1252::decode(bytes.toByteArray());
+    }
+    return text;
 }
 
-IniDocument IniDocument::fromText(const QString &text)
+} // namespace
+
+IniDocument IniDocument::parse(const QByteArray &bytes)
+{
+    return fromText(decodeText(bytes));
+}
+
+IniDocument IniDocument::fromText(const QString &input)
 {
     IniDocument doc;
-    if (text.isEmpty()) {
-        return doc;
+    qsizetype begin = 0;
+    // Byte-order marks at the start are no text of the file.
+    while (begin < input.size() && input.at(begin) == QChar(0xFEFF)) {
+        ++begin;
     }
-    doc.m_crlf = text.contains(QLatin1String("\r\n")) || !text.contains(QLatin1Char('\n'));
-    doc.m_lines = text.split(QLatin1Char('\n'));
-    for (QString &line : doc.m_lines) {
-        if (line.endsWith(QLatin1Char('\r'))) {
-            line.chop(1);
+    bool sawCrLf = false;
+    bool sawLf = false;
+    while (begin < input.size()) {
+        const qsizetype newline = input.indexOf(QLatin1Char('\n'), begin);
+        Line line;
+        if (newline < 0) {
+            line.text = input.mid(begin);
+            line.ending = Ending::None;
+            if (line.text.endsWith(QLatin1Char('\r'))) {
+                line.text.chop(1);
+                line.ending = Ending::Cr;
+            }
+            begin = input.size();
+        } else {
+            line.text = input.mid(begin, newline - begin);
+            line.ending = Ending::Lf;
+            if (line.text.endsWith(QLatin1Char('\r'))) {
+                line.text.chop(1);
+                line.ending = Ending::CrLf;
+            }
+            begin = newline + 1;
         }
+        sawCrLf = sawCrLf || line.ending == Ending::CrLf;
+        sawLf = sawLf || line.ending == Ending::Lf;
+        doc.m_lines.append(std::move(line));
     }
-    // A final line break leaves one empty piece; it is not a line of its own.
-    if (!doc.m_lines.isEmpty() && doc.m_lines.constLast().isEmpty()) {
-        doc.m_lines.removeLast();
-    }
+    doc.m_newEnding = (sawLf && !sawCrLf) ? Ending::Lf : Ending::CrLf;
     return doc;
 }
 
 int IniDocument::findSection(const QString &section) const
 {
     for (int i = 0; i < m_lines.size(); ++i) {
-        const auto name = sectionOf(m_lines.at(i));
+        const auto name = sectionOf(m_lines.at(i).text);
         if (name && sameName(*name, section)) {
             return i;
         }
@@ -125,7 +148,7 @@ int IniDocument::findSection(const QString &section) const
 int IniDocument::sectionEnd(int sectionLine) const
 {
     int i = sectionLine + 1;
-    while (i < m_lines.size() && !sectionOf(m_lines.at(i))) {
+    while (i < m_lines.size() && !sectionOf(m_lines.at(i).text)) {
         ++i;
     }
     return i;
@@ -135,7 +158,7 @@ int IniDocument::findKey(int sectionLine, const QString &key) const
 {
     const int end = sectionEnd(sectionLine);
     for (int i = sectionLine + 1; i < end; ++i) {
-        const QString &line = m_lines.at(i);
+        const QString &line = m_lines.at(i).text;
         if (isComment(line)) {
             continue;
         }
@@ -157,7 +180,7 @@ std::optional<QString> IniDocument::value(const QString &section, const QString 
     if (k < 0) {
         return std::nullopt;
     }
-    const QString &line = m_lines.at(k);
+    const QString &line = m_lines.at(k).text;
     return line.mid(line.indexOf(QLatin1Char('=')) + 1);
 }
 
@@ -166,22 +189,32 @@ void IniDocument::setValue(const QString &section, const QString &key, const QSt
     const QString v = singleLine(value);
     int s = findSection(section);
     if (s < 0) {
-        m_lines.append(QLatin1Char('[') + section.trimmed() + QLatin1Char(']'));
-        m_lines.append(key.trimmed() + QLatin1Char('=') + v);
+        insertLine(m_lines.size(), QLatin1Char('[') + section.trimmed() + QLatin1Char(']'));
+        insertLine(m_lines.size(), key.trimmed() + QLatin1Char('=') + v);
         return;
     }
     const int k = findKey(s, key);
     if (k >= 0) {
-        const QString &line = m_lines.at(k);
-        m_lines[k] = line.left(line.indexOf(QLatin1Char('='))) + QLatin1Char('=') + v;
+        QString &line = m_lines[k].text;
+        line = line.left(line.indexOf(QLatin1Char('='))) + QLatin1Char('=') + v;
         return;
     }
     // After the section's last non-blank line, so blank separators stay between sections.
     int insertAt = sectionEnd(s);
-    while (insertAt > s + 1 && m_lines.at(insertAt - 1).trimmed().isEmpty()) {
+    while (insertAt > s + 1 && m_lines.at(insertAt - 1).text.trimmed().isEmpty()) {
         --insertAt;
     }
-    m_lines.insert(insertAt, key.trimmed() + QLatin1Char('=') + v);
+    insertLine(insertAt, key.trimmed() + QLatin1Char('=') + v);
+}
+
+void IniDocument::insertLine(int at, const QString &text)
+{
+    // A last line without a line break (or ending in a lone CR) gets one, or the new line would
+    // continue it.
+    if (at > 0 && (m_lines.at(at - 1).ending == Ending::None || m_lines.at(at - 1).ending == Ending::Cr)) {
+        m_lines[at - 1].ending = m_newEnding;
+    }
+    m_lines.insert(at, Line{text, m_newEnding});
 }
 
 bool IniDocument::removeKey(const QString &section, const QString &key)
@@ -207,7 +240,7 @@ QStringList IniDocument::keys(const QString &section) const
     }
     const int end = sectionEnd(s);
     for (int i = s + 1; i < end; ++i) {
-        const QString &line = m_lines.at(i);
+        const QString &line = m_lines.at(i).text;
         const int eq = line.indexOf(QLatin1Char('='));
         if (eq >= 0 && !isComment(line)) {
             result.append(line.left(eq).trimmed());
@@ -219,8 +252,8 @@ QStringList IniDocument::keys(const QString &section) const
 QStringList IniDocument::sections() const
 {
     QStringList result;
-    for (const QString &line : m_lines) {
-        if (const auto name = sectionOf(line)) {
+    for (const Line &line : m_lines) {
+        if (const auto name = sectionOf(line.text)) {
             result.append(*name);
         }
     }
@@ -234,10 +267,22 @@ bool IniDocument::hasSection(const QString &section) const
 
 QString IniDocument::toText() const
 {
-    const QString eol = m_crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
     QString text;
-    for (const QString &line : m_lines) {
-        text += line + eol;
+    for (const Line &line : m_lines) {
+        text += line.text;
+        switch (line.ending) {
+        case Ending::None:
+            break;
+        case Ending::Lf:
+            text += QLatin1Char('\n');
+            break;
+        case Ending::CrLf:
+            text += QLatin1String("\r\n");
+            break;
+        case Ending::Cr:
+            text += QLatin1Char('\r');
+            break;
+        }
     }
     return text;
 }
@@ -245,7 +290,9 @@ QString IniDocument::toText() const
 QByteArray IniDocument::toBytes() const
 {
     const QString text = toText();
-    if (auto encoded = cp1252::encode(text)) {
+    // Windows-1252 bytes can happen to be valid UTF-8 ("Ã©" is the UTF-8 of "é"); such a text is
+    // written in UTF-8 so that it reads back as it was written.
+    if (auto encoded = cp1252::encode(text); encoded && decodeText(*encoded) == text) {
         return *encoded;
     }
     return text.toUtf8();
@@ -254,14 +301,25 @@ QByteArray IniDocument::toBytes() const
 IniFile::IniFile(QString path, const Regional &regional)
     : m_path(std::move(path))
     , m_regional(regional)
-{
-}
+{ }
 
 IniDocument IniFile::load() const
 {
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly)) {
         return {};
+    }
+    return IniDocument::parse(file.readAll());
+}
+
+std::optional<IniDocument> IniFile::loadForUpdate() const
+{
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (file.exists()) {
+            return std::nullopt;
+        }
+        return IniDocument();
     }
     return IniDocument::parse(file.readAll());
 }
@@ -354,7 +412,13 @@ Status IniFile::update(const QString &section, const QString &key, const std::op
         qCWarning(lcIni) << "refused a write with an invalid section or key name in" << m_path;
         return Status::failure(QStringLiteral("invalid section or key name"));
     }
-    IniDocument doc = load();
+    // Rewriting a file that exists but cannot be read would drop every other value in it.
+    std::optional<IniDocument> loaded = loadForUpdate();
+    if (!loaded) {
+        qCWarning(lcIni) << "cannot read" << m_path << "- left it as it is";
+        return Status::failure(QStringLiteral("cannot read ") + m_path);
+    }
+    IniDocument &doc = *loaded;
     if (value) {
         doc.setValue(section, key, *value);
     } else if (!doc.removeKey(section, key)) {
@@ -404,8 +468,8 @@ Status IniFile::writeDate(const QString &section, const QString &key, const QDat
 Status IniFile::writeDateTime(const QString &section, const QString &key, const QDateTime &value)
 {
     return update(section, key,
-                  m_regional.formatDate(value.date()) + QLatin1Char(' ')
-                      + m_regional.formatTime(value.time().msecsSinceStartOfDay()));
+        m_regional.formatDate(value.date()) + QLatin1Char(' ') +
+            m_regional.formatTime(value.time().msecsSinceStartOfDay()));
 }
 
 Status IniFile::deleteKey(const QString &section, const QString &key)

@@ -32,16 +32,27 @@ public:
     bool hasSection(const QString &section) const;
 
     QString toText() const;
-    // Windows-1252 when every character fits, UTF-8 otherwise; CRLF line ends.
+    // Windows-1252 when every character fits and the bytes cannot be mistaken for UTF-8 by
+    // parse(); UTF-8 otherwise. New lines get CRLF unless the file used LF throughout.
     QByteArray toBytes() const;
 
 private:
+    // Each line keeps its own ending, so that a file with mixed endings or without a final line
+    // break is written back exactly as it was, apart from the lines that change.
+    enum class Ending : quint8 { None, Lf, CrLf, Cr };
+    struct Line
+    {
+        QString text;
+        Ending ending = Ending::CrLf;
+    };
+
     int findSection(const QString &section) const;
     int findKey(int sectionLine, const QString &key) const;
     int sectionEnd(int sectionLine) const;
+    void insertLine(int at, const QString &text);
 
-    QList<QString> m_lines;
-    bool m_crlf = true;
+    QList<Line> m_lines;
+    Ending m_newEnding = Ending::CrLf;
 };
 
 // The settings-file accessor. Every operation opens the file afresh, acts on one value and
@@ -82,6 +93,8 @@ public:
     IniDocument load() const;
 
 private:
+    // nullopt when the file exists but cannot be read; an empty document when it does not exist.
+    std::optional<IniDocument> loadForUpdate() const;
     Status update(const QString &section, const QString &key, const std::optional<QString> &value);
 
     QString m_path;

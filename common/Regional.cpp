@@ -9,8 +9,7 @@ Regional::Regional(QChar decimalSeparator, QString shortDateFormat, QString long
     : m_decimal(decimalSeparator)
     , m_shortDate(std::move(shortDateFormat))
     , m_longTime(std::move(longTimeFormat))
-{
-}
+{ }
 
 const Regional &Regional::standard()
 {
@@ -120,7 +119,8 @@ std::optional<qint64> Regional::parseTime(const QString &text) const
 {
     // Hours, minutes and optional seconds in that order, whatever the separators; hours may
     // exceed 23 so that a credit of more than a day reads back as it was written.
-    static const QRegularExpression pattern(QStringLiteral("^\\s*(\\d{1,6})\\D(\\d{1,2})(?:\\D(\\d{1,2})(?:[.,](\\d{1,3}))?)?\\s*$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\s*(\\d{1,6})\\D(\\d{1,2})(?:\\D(\\d{1,2})(?:[.,](\\d{1,3}))?)?\\s*$"));
     const QRegularExpressionMatch m = pattern.match(text);
     if (!m.hasMatch()) {
         return std::nullopt;

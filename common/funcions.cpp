@@ -71,6 +71,34 @@ bool refuse(const QString &folder, FolderCleanReport &report)
     return false;
 }
 
+// "/", the folders right under it ("/home", "/usr", ...) and home folders.
+bool isSystemOrHome(const QString &cleanPath)
+{
+    if (cleanPath == QLatin1String("/")) {
+        return true;
+    }
+    const QString parent = QFileInfo(cleanPath).path();
+    if (parent == QLatin1String("/") || parent == QLatin1String("/home")) {
+        return true;
+    }
+    const QString home = QDir::cleanPath(QDir::homePath());
+    const QString canonicalHome = QFileInfo(home).canonicalFilePath();
+    return cleanPath == home || (!canonicalHome.isEmpty() && cleanPath == canonicalHome);
+}
+
+// The path with every link resolved, also when its last parts do not exist yet.
+QString resolvedPath(const QString &path)
+{
+    QString existing = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QString rest;
+    while (!QFileInfo::exists(existing) && existing != QLatin1String("/")) {
+        rest = QFileInfo(existing).fileName() + (rest.isEmpty() ? QString() : QLatin1Char('/') + rest);
+        existing = QFileInfo(existing).path();
+    }
+    const QString base = QFileInfo(existing).canonicalFilePath();
+    return rest.isEmpty() ? base : QDir::cleanPath(base + QLatin1Char('/') + rest);
+}
+
 bool copyInto(const QFileInfo &source, const QString &targetFolder)
 {
     const QString target = QDir(targetFolder).filePath(source.fileName());
@@ -83,15 +111,19 @@ bool copyInto(const QFileInfo &source, const QString &targetFolder)
             return false;
         }
         bool ok = true;
-        const QFileInfoList entries = QDir(source.absoluteFilePath())
-                                          .entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                                         | QDir::NoDotAndDotDot);
+        const QFileInfoList entries =
+            QDir(source.absoluteFilePath())
+                .entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         for (const QFileInfo &entry : entries) {
             ok = copyInto(entry, target) && ok;
         }
         return ok;
     }
     if (QFileInfo::exists(target)) {
+        // Copying a file onto itself: removing the target would lose it.
+        if (QFileInfo(target).canonicalFilePath() == source.canonicalFilePath()) {
+            return true;
+        }
         makeWritable(target, false);
         QFile::remove(target);
     }
@@ -105,19 +137,16 @@ bool isProtectedFolder(const QString &folder)
     if (folder.trimmed().isEmpty() || QDir::isRelativePath(folder)) {
         return true;
     }
-    const QFileInfo info(folder);
+    // Cleaned first: "link/" and "link/." name the link's target, and QFileInfo would not see
+    // the link in them.
+    const QString clean = QDir::cleanPath(folder);
+    const QFileInfo info(clean);
     if (info.isSymLink()) {
         return true;
     }
-    const QString clean = QDir::cleanPath(info.absoluteFilePath());
-    if (clean == QLatin1String("/")) {
-        return true;
-    }
-    const QString parent = QFileInfo(clean).path();
-    if (clean == QDir::cleanPath(QDir::homePath()) || clean == QLatin1String("/root") || parent == QLatin1String("/home")) {
-        return true;
-    }
-    return false;
+    // A link among the parent folders may lead anywhere: the folder it reaches counts too.
+    const QString canonical = info.canonicalFilePath();
+    return isSystemOrHome(clean) || (!canonical.isEmpty() && isSystemOrHome(canonical));
 }
 
 FolderCleanReport BuidaCarpeta(const QString &folder)
@@ -150,9 +179,19 @@ FolderCleanReport EsborraCarpeta(const QString &folder)
 
 bool CopiaElement(const QString &item, const QString &targetFolder)
 {
-    const QFileInfo source(item);
+    // Cleaned, so that "folder/" copies the folder and not only what is inside it.
+    const QFileInfo source(QDir::cleanPath(item));
     if (!source.exists() && !source.isSymLink()) {
         return false;
+    }
+    if (source.isDir() && !source.isSymLink()) {
+        // A folder copied into itself or into one of its subfolders would never end.
+        const QString from = source.canonicalFilePath();
+        const QString into = resolvedPath(targetFolder);
+        if (into == from || into.startsWith(from + QLatin1Char('/'))) {
+            qCWarning(lcFolders) << "refused to copy" << item << "into itself:" << targetFolder;
+            return false;
+        }
     }
     if (!QDir().mkpath(targetFolder)) {
         return false;
@@ -171,7 +210,8 @@ QString NomOrdinador()
 
 std::optional<QChar> TeclaDecimal(QChar key)
 {
-    if (key.isDigit() || key == QLatin1Char(',') || key == QLatin1Char('\b')) {
+    // ASCII digits only: other scripts' digits pass isDigit() but no number parser takes them.
+    if ((key >= QLatin1Char('0') && key <= QLatin1Char('9')) || key == QLatin1Char(',') || key == QLatin1Char('\b')) {
         return key;
     }
     if (key == QLatin1Char('.')) {

@@ -17,18 +17,19 @@ struct FolderCleanReport
 
 // Deletes every file and subfolder inside `folder`, hidden and read-only items included, and
 // keeps the folder. It goes on past items it cannot delete (a customer's file must not be left
-// for the next one because of another file) and logs them. It refuses "/", a home folder itself,
-// an empty or relative path and a folder reached through a symbolic link; links inside the folder
-// are removed as links, their targets are never touched.
+// for the next one because of another file) and logs them. It refuses "/", the folders right under
+// it, a home folder itself, an empty or relative path and a folder that is a symbolic link (also
+// when spelt "link/"); links inside the folder are removed as links, their targets never touched.
 FolderCleanReport BuidaCarpeta(const QString &folder);
 // The same, then removes the folder itself.
 FolderCleanReport EsborraCarpeta(const QString &folder);
 // Copies a file or a folder (recursively) into `targetFolder`, creating folders as needed and
-// replacing files of the same name. Returns false when anything could not be copied.
+// replacing files of the same name. Returns false when anything could not be copied, and refuses
+// to copy a folder into itself or into one of its subfolders.
 bool CopiaElement(const QString &item, const QString &targetFolder);
 // The computer name, empty when it cannot be read.
 QString NomOrdinador();
-// Filter of decimal fields: digits, ',' and backspace pass; '.' becomes ','; anything else is
+// Filter of decimal fields: ASCII digits, ',' and backspace pass; '.' becomes ','; anything else is
 // dropped (nullopt). Returns the character to insert, or '\b' for backspace.
 std::optional<QChar> TeclaDecimal(QChar key);
 // The value, or the fallback when the value is null; an empty text when both are null.
