@@ -50,20 +50,6 @@ QString singleLine(const QString &value)
     return v;
 }
 
-bool validName(const QString &name)
-{
-    if (name.trimmed().isEmpty()) {
-        return false;
-    }
-    for (QChar c : name) {
-        if (c == QLatin1Char('=') || c == QLatin1Char('[') || c == QLatin1Char(']') ||
-            c.category() == QChar::Other_Control) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The text of a file's bytes: UTF-8 when they are valid UTF-8, Windows-1252 otherwise.
 QString decodeText(const QByteArray &input)
 {
@@ -90,6 +76,22 @@ QString decodeText(const QByteArray &input)
 }
 
 } // namespace
+
+bool IniDocument::isValidName(const QString &name)
+{
+    const QString trimmed = name.trimmed();
+    // A key line starting with ';' would be read as a comment.
+    if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';'))) {
+        return false;
+    }
+    for (QChar c : name) {
+        if (c == QLatin1Char('=') || c == QLatin1Char('[') || c == QLatin1Char(']') ||
+            c.category() == QChar::Other_Control) {
+            return false;
+        }
+    }
+    return true;
+}
 
 IniDocument IniDocument::parse(const QByteArray &bytes)
 {
@@ -408,7 +410,7 @@ QDateTime IniFile::readDateTime(const QString &section, const QString &key, cons
 
 Status IniFile::update(const QString &section, const QString &key, const std::optional<QString> &value)
 {
-    if (!validName(section) || !validName(key)) {
+    if (!IniDocument::isValidName(section) || !IniDocument::isValidName(key)) {
         qCWarning(lcIni) << "refused a write with an invalid section or key name in" << m_path;
         return Status::failure(QStringLiteral("invalid section or key name"));
     }

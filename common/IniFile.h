@@ -23,6 +23,10 @@ public:
     // Decodes UTF-8 when the bytes are valid UTF-8, Windows-1252 otherwise.
     static IniDocument parse(const QByteArray &bytes);
     static IniDocument fromText(const QString &text);
+    // Whether a section or key name can be written and found again: not blank, no '=', '[', ']'
+    // or control characters, and no key that would read as a comment. Names that come from
+    // outside (user names, server listings) must pass this before they become keys.
+    static bool isValidName(const QString &name);
 
     std::optional<QString> value(const QString &section, const QString &key) const;
     void setValue(const QString &section, const QString &key, const QString &value);

@@ -537,6 +537,7 @@ private Q_SLOTS:
         QTest::newRow("bracket in key") << keys::settings << u"[x"_s;
         QTest::newRow("line break in key") << keys::settings << u"a\npassword"_s;
         QTest::newRow("blank key") << keys::settings << u"  "_s;
+        QTest::newRow("key that reads as a comment") << keys::settings << u" ;ana"_s;
         QTest::newRow("closing bracket in section") << u"settings]x"_s << Key;
         QTest::newRow("line break in section") << u"x]\n[settings"_s << Key;
         QTest::newRow("empty section") << QString() << Key;
