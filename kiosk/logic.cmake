@@ -1,0 +1,7 @@
+# Widget-free logic of the kiosk form: coin framing, credit, happy hour, the credit clock.
+target_sources(tavolin_core PRIVATE
+    CoinMessages.cpp
+    Bonificacio.cpp
+    Credit.cpp
+    CreditClock.cpp
+)

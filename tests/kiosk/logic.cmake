@@ -1,0 +1,4 @@
+# Tests of the kiosk form's widget-free logic.
+tavolin_test(money SOURCES tst_money.cpp)
+tavolin_test(coinlogic SOURCES tst_coinlogic.cpp)
+tavolin_test(creditclock SOURCES tst_creditclock.cpp)
