@@ -1,13 +1,18 @@
 #pragma once
 
+#include "common/IniFile.h"
 #include "platform/ProcessTable.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace tavolin {
 
 // tavolin-platform.ini beside the program: every Linux-specific choice, each with a default.
 // A missing file means all defaults. Read once, through the INI accessor, at construction.
+// Values are trimmed; a folder or file setting that is blank falls back to its default, and a
+// relative one is taken from the controller's folder. A command set to an empty value is
+// switched off (not configured).
 class PlatformConfig
 {
 public:
@@ -17,8 +22,10 @@ public:
     explicit PlatformConfig(const QString &controllerFolder);
 
     const QString &controllerFolder() const { return m_controllerFolder; }
+    const QString &filePath() const { return m_file; }
 
-    // "COM1" -> [serial] COM1 (default /dev/ttyS0); a name that is already a path stays as it is.
+    // "COM1" -> [serial] COM1 (default /dev/ttyS0, "COMn" -> /dev/ttyS<n-1>); a name that is
+    // already a path stays as it is.
     QString serialDevice(const QString &portName) const;
 
     QString documentsFolder() const;
@@ -33,13 +40,14 @@ public:
     QString editorCommand() const;
     QString internetOptionsCommand() const;
     QString slideshowCommand() const;
-    QStringList slideshowProcesses() const;
+    QStringList slideshowProcesses() const; // comma- or blank-separated names
     QString cdBurnerCommand() const;
     QString watchdogProgram() const;
     QString siblingProgram() const;
 
     QString rebootCommand() const;
-    QString mapShareCommand() const;
+    QString mapShareCommand() const; // %1 drive or mount point, %2 share
+    QString unmapShareCommand() const; // %1 drive or mount point; empty by default
 
     ProcessScope processScope() const;
 
@@ -54,10 +62,13 @@ public:
 
 private:
     QString value(const char *section, const char *key, const QString &defaultValue) const;
+    // A path setting: blank means the default, a relative path is resolved in the controller's folder.
+    QString pathValue(const char *section, const char *key, const QString &defaultValue) const;
     QString absolute(const QString &path) const;
 
     QString m_controllerFolder;
     QString m_file;
+    IniDocument m_document;
 };
 
 } // namespace tavolin

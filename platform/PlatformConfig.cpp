@@ -1,0 +1,207 @@
+#include "platform/PlatformConfig.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+Q_LOGGING_CATEGORY(lcPlatformConfig, "tavolin.platformconfig")
+
+namespace tavolin {
+
+PlatformConfig::PlatformConfig(const QString &controllerFolder)
+    : m_controllerFolder(QDir::cleanPath(QDir(controllerFolder).absolutePath()))
+    , m_file(QDir(m_controllerFolder).filePath(QLatin1String(FileName)))
+    , m_document(IniFile(m_file).load())
+{
+    if (!QFileInfo::exists(m_file)) {
+        qCInfo(lcPlatformConfig) << "no" << FileName << "beside the program: every setting has its default";
+    }
+}
+
+QString PlatformConfig::value(const char *section, const char *key, const QString &defaultValue) const
+{
+    const auto raw = m_document.value(QLatin1String(section), QLatin1String(key));
+    return raw ? raw->trimmed() : defaultValue;
+}
+
+QString PlatformConfig::pathValue(const char *section, const char *key, const QString &defaultValue) const
+{
+    const QString v = value(section, key, {});
+    return absolute(v.isEmpty() ? defaultValue : v);
+}
+
+QString PlatformConfig::absolute(const QString &path) const
+{
+    if (path.isEmpty()) {
+        return path;
+    }
+    return QDir::cleanPath(QDir(m_controllerFolder).absoluteFilePath(path));
+}
+
+QString PlatformConfig::serialDevice(const QString &portName) const
+{
+    const QString name = portName.trimmed();
+    if (name.contains(QLatin1Char('/'))) {
+        return name;
+    }
+    QString fallback = name;
+    static const QRegularExpression comPort(
+        QStringLiteral("^COM([1-9][0-9]*)$"), QRegularExpression::CaseInsensitiveOption);
+    const auto match = comPort.match(name);
+    if (match.hasMatch()) {
+        fallback = QStringLiteral("/dev/ttyS%1").arg(match.captured(1).toInt() - 1);
+    }
+    const auto raw = m_document.value(QStringLiteral("serial"), name);
+    const QString configured = raw ? raw->trimmed() : QString();
+    return configured.isEmpty() ? fallback : configured;
+}
+
+QString PlatformConfig::documentsFolder() const
+{
+    return pathValue("folders", "documents", QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+}
+
+QString PlatformConfig::desktopFolder() const
+{
+    return pathValue("folders", "desktop", QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+}
+
+QString PlatformConfig::mediaFolder() const
+{
+    return pathValue("folders", "media", m_controllerFolder);
+}
+
+QString PlatformConfig::cdBurnFolder() const
+{
+    return pathValue("folders", "cdburn",
+        QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QLatin1String("/cdburn"));
+}
+
+QString PlatformConfig::policiesFile() const
+{
+    return pathValue("folders", "policies",
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+            QLatin1String("/tavolin/policies.ini"));
+}
+
+QString PlatformConfig::browserCommand() const
+{
+    return value("programs", "browser", QStringLiteral("x-www-browser %1"));
+}
+
+QString PlatformConfig::fileManagerCommand() const
+{
+    return value("programs", "filemanager", QStringLiteral("xdg-open %1"));
+}
+
+QString PlatformConfig::volumeCommand() const
+{
+    return value("programs", "volume", QStringLiteral("pavucontrol"));
+}
+
+QString PlatformConfig::editorCommand() const
+{
+    return value("programs", "editor", QStringLiteral("xdg-open %1"));
+}
+
+QString PlatformConfig::internetOptionsCommand() const
+{
+    return value("programs", "internetoptions", {});
+}
+
+QString PlatformConfig::slideshowCommand() const
+{
+    return value("programs", "slideshow", QStringLiteral("libreoffice --show %1"));
+}
+
+QStringList PlatformConfig::slideshowProcesses() const
+{
+    static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
+    return value("programs", "slideshowprocesses", QStringLiteral("soffice.bin")).split(separators, Qt::SkipEmptyParts);
+}
+
+QString PlatformConfig::cdBurnerCommand() const
+{
+    return value("programs", "cdburner", {});
+}
+
+QString PlatformConfig::watchdogProgram() const
+{
+    return pathValue("programs", "watchdog", QStringLiteral("ControlaTavolin/ControlTavolin"));
+}
+
+QString PlatformConfig::siblingProgram() const
+{
+    return pathValue("programs", "sibling", QStringLiteral("Opnova"));
+}
+
+QString PlatformConfig::rebootCommand() const
+{
+    return value("commands", "reboot", QStringLiteral("systemctl reboot"));
+}
+
+QString PlatformConfig::mapShareCommand() const
+{
+    return value("commands", "mapshare", {});
+}
+
+QString PlatformConfig::unmapShareCommand() const
+{
+    return value("commands", "unmapshare", {});
+}
+
+ProcessScope PlatformConfig::processScope() const
+{
+    const QString scope = value("process", "scope", QStringLiteral("descendants")).toLower();
+    if (scope == QLatin1String("user")) {
+        return ProcessScope::User;
+    }
+    if (scope != QLatin1String("descendants")) {
+        qCWarning(lcPlatformConfig) << "unknown process scope" << scope << "- keeping to descendants";
+    }
+    return ProcessScope::Descendants;
+}
+
+QChar PlatformConfig::decimalSeparator() const
+{
+    const QString v = value("regional", "decimal", {});
+    return v.size() == 1 ? v.at(0) : QLatin1Char(',');
+}
+
+QString PlatformConfig::shortDateFormat() const
+{
+    const QString v = value("regional", "shortdate", {});
+    return v.isEmpty() ? QStringLiteral("dd/MM/yyyy") : v;
+}
+
+QString PlatformConfig::longTimeFormat() const
+{
+    const QString v = value("regional", "longtime", {});
+    return v.isEmpty() ? QStringLiteral("HH:mm:ss") : v;
+}
+
+QString PlatformConfig::updateServer() const
+{
+    return value("update", "server", {});
+}
+
+QString PlatformConfig::updateUser() const
+{
+    return value("update", "user", QStringLiteral("actualizacion"));
+}
+
+QString PlatformConfig::updatePassword() const
+{
+    // Blanks may belong to a password: only the line end is dropped.
+    const auto raw = m_document.value(QStringLiteral("update"), QStringLiteral("password"));
+    return raw ? *raw : QStringLiteral("pim840");
+}
+
+QString PlatformConfig::updatePublicKey() const
+{
+    return pathValue("update", "publickey", QStringLiteral("ftp/release.pub"));
+}
+
+} // namespace tavolin
