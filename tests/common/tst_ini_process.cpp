@@ -133,6 +133,7 @@ private Q_SLOTS:
         QVERIFY(writeBytes(path, contents));
         QVERIFY(::chmod(QFile::encodeName(path).constData(), 0) == 0);
         QVERIFY(runHelper({u"write"_s, path, keys::settings, keys::tempsRestant, u"00:01:00"_s}) != 0);
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0600) == 0);
         QCOMPARE(fileBytes(path), contents);
     }
 };
