@@ -22,7 +22,8 @@ enum class ProcessScope {
 };
 
 // The processes this program may end. A snapshot lists only processes in scope: descendants
-// (or, with the user scope, processes of the same real user), never uid 0, never this process.
+// of this process with its real user id, or, with the user scope, every process of that real
+// user except uid 0; never this process.
 class ProcessTable
 {
 public:

@@ -22,7 +22,7 @@ public:
     virtual bool isOpen() const = 0;
     virtual QString device() const = 0;
     // Whatever has arrived, at most `maxBytes`, without waiting. A line failure or a vanished
-    // device closes the port and emits errorOccurred.
+    // device closes the port and emits errorOccurred once, from the event loop.
     virtual QByteArray read(int maxBytes) = 0;
 
 Q_SIGNALS:

@@ -476,9 +476,7 @@ QList<ProcessInfo> LinuxProcessTable::snapshot() const
         }
         result.append({e.pid, e.stat.parentPid, *uid, executableName(e.pid), e.stat.startTime});
     }
-    if (!zombieChildren.isEmpty() || !m_zombieSince.isEmpty()) {
-        reapOrphans(zombieChildren);
-    }
+    reapOrphans(zombieChildren);
     return result;
 }
 
@@ -488,6 +486,9 @@ QList<ProcessInfo> LinuxProcessTable::snapshot() const
 void LinuxProcessTable::reapOrphans(const QList<qint64> &zombieChildren) const
 {
     std::lock_guard lock(m_zombieMutex);
+    if (zombieChildren.isEmpty() && m_zombieSince.isEmpty()) {
+        return;
+    }
     const qint64 now = QDeadlineTimer::current().deadline();
     QHash<qint64, qint64> waiting;
     QList<qint64> due;
@@ -560,7 +561,8 @@ Status LinuxProcessTable::terminate(const ProcessInfo &process)
         }
     }
     if (!allowed) {
-        qCWarning(lcProcess) << "process" << pid << process.executableName << "is outside the scope; not ending it";
+        qCWarning(lcProcess).noquote() << "process" << pid << process.executableName
+                                       << "is outside the scope; not ending it";
         return Status::failure(QStringLiteral("process %1 is outside the scope").arg(pid));
     }
     if (sendSignal(pidfd.fd, SIGTERM) != 0) {
@@ -569,7 +571,7 @@ Status LinuxProcessTable::terminate(const ProcessInfo &process)
         }
         return Status::failure(QStringLiteral("cannot end process %1: %2").arg(pid).arg(errnoText()));
     }
-    qCInfo(lcProcess) << "ending process" << pid << process.executableName;
+    qCInfo(lcProcess).noquote() << "ending process" << pid << process.executableName;
     if (!m_escalator) {
         m_escalator = std::make_unique<Escalator>();
     }

@@ -127,7 +127,14 @@ void TermiosSerialPort::fail(const QString &message)
     const QString error = QStringLiteral("%1: %2").arg(m_device, message);
     qCWarning(lcSerial).noquote() << "line failure on" << error;
     close();
-    Q_EMIT errorOccurred(error);
+    // Raised from the event loop once read() has returned, so that a handler showing a modal
+    // message never runs inside the caller's poll.
+    QMetaObject::invokeMethod(
+        this,
+        [this, error] {
+            Q_EMIT errorOccurred(error);
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace tavolin

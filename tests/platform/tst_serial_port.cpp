@@ -105,6 +105,7 @@ private Q_SLOTS:
         QTRY_VERIFY((port.read(6), errors.count() == 1));
         QVERIFY(!port.isOpen());
         QCOMPARE(port.read(6), QByteArray());
+        QCoreApplication::processEvents();
         QCOMPARE(errors.count(), 1);
 
         PtyPair fresh;
@@ -138,6 +139,7 @@ private Q_SLOTS:
         QVERIFY(!port.open(path).ok());
         QVERIFY(!port.isOpen());
         QCOMPARE(port.read(6), QByteArray());
+        QCoreApplication::processEvents();
         QCOMPARE(errors.count(), 0);
     }
 };
