@@ -37,8 +37,7 @@ QStyle::StandardPixmap iconFor(MessageKind kind)
 
 BalloonAsistent::BalloonAsistent(QWidget *parent)
     : m_parent(parent)
-{
-}
+{ }
 
 BalloonAsistent::~BalloonAsistent()
 {
@@ -51,10 +50,10 @@ MessageResult BalloonAsistent::show(MessageKind kind, const QString &text, Messa
     dialog.setObjectName(QStringLiteral("Asistent"));
     dialog.setWindowTitle(title());
     dialog.setModal(true);
-    dialog.setStyleSheet(QStringLiteral(
-        "QDialog#Asistent { background: #fffbe6; border: 2px solid #8a7a3a; border-radius: 10px; }"
-        "QLabel { font-family: Tahoma, 'DejaVu Sans'; font-size: 12px; color: #202020; }"
-        "QLabel#balloonTitle { font-weight: bold; font-size: 13px; }"));
+    dialog.setStyleSheet(
+        QStringLiteral("QDialog#Asistent { background: #fffbe6; border: 2px solid #8a7a3a; border-radius: 10px; }"
+                       "QLabel { font-family: Tahoma, 'DejaVu Sans'; font-size: 12px; color: #202020; }"
+                       "QLabel#balloonTitle { font-weight: bold; font-size: 13px; }"));
 
     auto *layout = new QVBoxLayout(&dialog);
     auto *titleLabel = new QLabel(title(), &dialog);
@@ -79,7 +78,9 @@ MessageResult BalloonAsistent::show(MessageKind kind, const QString &text, Messa
         auto *button = new QPushButton(caption, &dialog);
         button->setObjectName(name);
         button->setDefault(isDefault);
-        QObject::connect(button, &QPushButton::clicked, &dialog, [&dialog, result]() { dialog.done(result); });
+        QObject::connect(button, &QPushButton::clicked, &dialog, [&dialog, result]() {
+            dialog.done(result);
+        });
         row->addWidget(button);
     };
     if (buttons == MessageButtons::YesNo) {

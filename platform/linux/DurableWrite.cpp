@@ -44,7 +44,8 @@ Status writeFileDurably(const QString &path, const QByteArray &bytes, bool owner
     const QByteArray folder = QFile::encodeName(info.absolutePath());
 
     mode_t mode = ownerOnly ? 0600 : 0644;
-    struct stat existing {};
+    struct stat existing
+    { };
     if (::stat(target.constData(), &existing) == 0) {
         mode = existing.st_mode & 07777;
         if (ownerOnly) {

@@ -1,0 +1,172 @@
+#pragma once
+
+#include "common/Result.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+class QTimeEdit;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace tavolin {
+
+class Terminal;
+struct BonusSettings;
+
+// The operator's console. It lives for the whole run and its fields hold the live value of most
+// settings: other forms read a price, a path or a switch straight from here.
+class TfrmConfiguracio : public QDialog
+{
+    Q_OBJECT
+public:
+    static constexpr int PageCount = 15;
+
+    explicit TfrmConfiguracio(Terminal &terminal, QWidget *parent = nullptr);
+    ~TfrmConfiguracio() override;
+
+    // Start-up: loads the settings, empties the customer's folders and applies the lock-down
+    // state, which starts the kiosk's clock.
+    void FormCreate();
+
+    // Reads every key into the fields / writes every field to its key, in the system's order.
+    void CarregaConfiguracio();
+    // Returns failure when the minutes-per-unit field does not parse: the keys before the credit
+    // rate are written by then, those after it are not.
+    Status GuardaConfiguracio();
+
+    // The administrator password. The two fields start empty and mean "unchanged" while both stay
+    // empty; the stored value is a salted hash (an old plain-text value is accepted once).
+    bool passwordIsSet() const;
+    bool checkPassword(const QString &typed) const;
+    bool passwordFieldsDiffer() const;
+
+    // The customer's working folders (from the platform file).
+    const QString &documentsFolder() const { return m_documentsFolder; }
+    const QString &desktopFolder() const { return m_desktopFolder; }
+    int reportPeriodIndex() const { return m_reportPeriodIndex; }
+
+    // The bonus tables as they stand in the fields.
+    BonusSettings bonusSettings() const;
+    void showPage(int index);
+    int currentPage() const;
+
+    // Settings fields, named as the system names them; other forms read them directly.
+    QLineEdit *ePassword = nullptr;
+    QLineEdit *mskConfirmaPSW = nullptr;
+    QCheckBox *ckEsborraPassword = nullptr;
+    QLineEdit *dirRuta = nullptr;
+    QLineEdit *dirSesionsGuardades = nullptr;
+    QLineEdit *txtValitMaxim = nullptr;
+    QLineEdit *txtMinimGuardar = nullptr;
+    QLineEdit *txtDescontarImpresio = nullptr;
+    QLineEdit *txtDescontarGrabacio = nullptr;
+    QLineEdit *txtUnitat = nullptr;
+    QCheckBox *CkMostrarGuardarSesion = nullptr;
+    QLineEdit *txtDuracio = nullptr;
+    QComboBox *cmbCOM = nullptr;
+
+    QCheckBox *ckMostraLblImpresio = nullptr;
+    QCheckBox *ckMostraLblCD = nullptr;
+    QLineEdit *txtMoneda = nullptr;
+    QLineEdit *txtConverion = nullptr;
+    QCheckBox *ckReinicia = nullptr;
+    QTimeEdit *calReinicia = nullptr;
+    QCheckBox *ckReinicia1 = nullptr;
+    QTimeEdit *calReinicia1 = nullptr;
+    QLineEdit *FitFondo = nullptr;
+    QLineEdit *FitLogo = nullptr;
+    QPushButton *BtnOpcionsInternet = nullptr;
+    QCheckBox *ckDeepBurner = nullptr;
+    QPlainTextEdit *MemAvis = nullptr;
+    QCheckBox *ckPresentacioPW = nullptr;
+
+    QLineEdit *txtDireccionRemitente = nullptr;
+    QLineEdit *txtDireccionDestinatario = nullptr;
+    QLineEdit *txtAsumpte = nullptr;
+    QList<QLineEdit *> txtcopia; // txtcopia1 .. txtcopia4
+    QLineEdit *txtDataUltimEnviament = nullptr;
+    QLineEdit *txtDataSeguentEnviament = nullptr;
+    QComboBox *cbEnviament = nullptr;
+
+    QCheckBox *ckConsultaContadors = nullptr;
+    QCheckBox *ckGuardaSesionsFTP = nullptr;
+    QLineEdit *txtServidorFTP = nullptr;
+    QLineEdit *txtUsuariFTP = nullptr;
+    QLineEdit *txtContrasenyaFTP = nullptr;
+    QLineEdit *txtNomEmpresa = nullptr;
+    QLineEdit *txtDireccioEmpresa = nullptr;
+    QLineEdit *txtPoblacioEmpresa = nullptr;
+    QLineEdit *txtTelefonEmpresa = nullptr;
+    QLineEdit *txtNIFEmpresa = nullptr;
+    QLineEdit *txtNIFLletra = nullptr;
+
+    QCheckBox *rbBonificacioHoras = nullptr;
+    QCheckBox *rbBonificacioMonedes = nullptr;
+    QList<QTimeEdit *> datHoraInici; // 1..4 at 0..3
+    QList<QTimeEdit *> datHoraFi;
+    QList<QDoubleSpinBox *> rxBonHora;
+    QList<QDoubleSpinBox *> rxMonInici;
+    QList<QDoubleSpinBox *> rxMonFi;
+    QList<QDoubleSpinBox *> rxBonMon;
+
+    QLineEdit *txtMailServerAddr = nullptr;
+    QLineEdit *txtMailUserName = nullptr;
+    QLineEdit *txtMailPassword = nullptr;
+    QLineEdit *txtMailRemitente = nullptr;
+
+    QLineEdit *txtVersioActual = nullptr;
+    QPushButton *btnDescarga = nullptr;
+
+    // Frame.
+    QTreeWidget *ArbreMenu = nullptr;
+    QStackedWidget *PageControl1 = nullptr;
+    QLabel *LCaption = nullptr;
+
+    // Handlers.
+    void ArbreMenuChanging(int item);
+    void rbBonificacioHorasClick();
+    void rbBonificacioMonedesClick();
+    void dirRutaEnter();
+    void dirRutaExit();
+    void mskConfirmaPSWExit();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // A text of the console's message section in the current language.
+    QString message(const QString &key) const;
+    void buildFrame();
+    QWidget *buildPage0();
+    QWidget *buildPage1();
+    QWidget *buildReportPage();
+    QWidget *buildFtpPage();
+    QWidget *buildBonusPage();
+    QWidget *buildMailPage();
+    QWidget *buildVersionPage();
+    QWidget *pendingPage(int index);
+    void updateBonusTables();
+    void updateHappyHourPicture();
+    QString folderWithSeparator(const QString &folder) const;
+    QString defaultBackground() const;
+
+    Terminal &m_terminal;
+    QString m_storedPassword;
+    QString m_documentsFolder;
+    QString m_desktopFolder;
+    QString m_rememberedRuta;
+    int m_reportPeriodIndex = 0;
+};
+
+} // namespace tavolin

@@ -1,0 +1,107 @@
+#include "admin/InputFilters.h"
+
+#include "common/funcions.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QObject>
+
+namespace tavolin {
+
+namespace {
+
+bool isEditingKey(const QKeyEvent *key)
+{
+    // Cursor movement, tab, copy and the like carry no text and stay with the field.
+    return key->text().isEmpty() || key->modifiers().testFlag(Qt::ControlModifier);
+}
+
+class DecimalFilter final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress) {
+            return false;
+        }
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (isEditingKey(key) || key->key() == Qt::Key_Backspace) {
+            return false;
+        }
+        const auto accepted = TeclaDecimal(key->text().at(0));
+        if (!accepted) {
+            return true;
+        }
+        if (*accepted != key->text().at(0)) {
+            static_cast<QLineEdit *>(watched)->insert(QString(*accepted));
+            return true;
+        }
+        return false;
+    }
+};
+
+class TaxDigitsFilter final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress) {
+            return false;
+        }
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Backspace) {
+            return true;
+        }
+        if (isEditingKey(key)) {
+            return false;
+        }
+        return !key->text().at(0).isDigit();
+    }
+};
+
+class TaxLetterFilter final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress) {
+            return false;
+        }
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (isEditingKey(key) || key->key() == Qt::Key_Backspace) {
+            return false;
+        }
+        if (key->text().at(0).isDigit()) {
+            return true;
+        }
+        static_cast<QLineEdit *>(watched)->insert(key->text().toUpper());
+        return true;
+    }
+};
+
+} // namespace
+
+void installDecimalFilter(QLineEdit *field)
+{
+    field->installEventFilter(new DecimalFilter(field));
+}
+
+void installTaxNumberFilters(QLineEdit *digits, QLineEdit *letter)
+{
+    digits->setMaxLength(12);
+    digits->installEventFilter(new TaxDigitsFilter(digits));
+    letter->setMaxLength(1);
+    letter->installEventFilter(new TaxLetterFilter(letter));
+}
+
+} // namespace tavolin

@@ -1,0 +1,174 @@
+#include "app/Terminal.h"
+
+#include "admin/Configuracio.h"
+#include "common/SettingsKeys.h"
+#include "kiosk/Asistent.h"
+#include "kiosk/AvisMode.h"
+#include "kiosk/MenuPrincipal.h"
+#include "menus/Idiomes.h"
+#include "platform/Crypto.h"
+#include "platform/Platform.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcTerminal, "tavolin.terminal")
+
+namespace tavolin {
+
+Terminal::Terminal(const QString &controllerFolder, Platform &platform)
+    : m_controllerFolder(controllerFolder)
+    , m_platform(platform)
+    , m_regional(
+          platform.config.decimalSeparator(), platform.config.shortDateFormat(), platform.config.longTimeFormat())
+    , m_asistent(std::make_unique<BalloonAsistent>())
+{ }
+
+Terminal::~Terminal()
+{
+    m_ending = true;
+    m_configuracio.reset();
+    m_avisMode.reset();
+    m_menuPrincipal.reset();
+}
+
+QString Terminal::path(const QString &relative) const
+{
+    return m_controllerFolder + QLatin1Char('/') + relative;
+}
+
+Asistent &Terminal::asistent()
+{
+    return *m_asistent;
+}
+
+IniFile Terminal::settings() const
+{
+    IniFile file(keys::infoTavolinPath(m_controllerFolder), m_regional);
+    file.setPrivate(true);
+    return file;
+}
+
+IniFile Terminal::configFtp() const
+{
+    IniFile file(keys::configFtpPath(m_controllerFolder), m_regional);
+    file.setPrivate(true);
+    return file;
+}
+
+IniFile Terminal::verIni() const
+{
+    return IniFile(keys::verIniPath(m_controllerFolder), m_regional);
+}
+
+QString Terminal::idiomaActual() const
+{
+    if (m_menuPrincipal) {
+        return m_menuPrincipal->idiomaActual;
+    }
+    return settings().readString(keys::settings, keys::idioma, QStringLiteral("esp"));
+}
+
+QString Terminal::languageText(const QString &section, const QString &key) const
+{
+    const QString file = idiomes::languageFile(m_controllerFolder, idiomaActual());
+    if (file.isEmpty()) {
+        return {};
+    }
+    return IniFile(file).readString(section, key).left(2047);
+}
+
+Terminal::StartOutcome Terminal::start()
+{
+    if (handOverToUpdate()) {
+        return StartOutcome::HandedOver;
+    }
+    return createForms();
+}
+
+bool Terminal::handOverToUpdate()
+{
+    const QString offered = verIni().readString(keys::settings, keys::verftp, QStringLiteral("0"));
+    const QString installed = configFtp().readString(keys::settings, keys::verpc, QStringLiteral("0"));
+    if (offered == installed) {
+        return false;
+    }
+    // An update waits. Its installer runs only when its signature proves it authentic; otherwise
+    // the terminal starts as usual, so a broken download never keeps it down.
+    const QString installer = path(QStringLiteral("ftp/ultimaversio/setup"));
+    if (!QFileInfo::exists(installer)) {
+        qCWarning(lcTerminal) << "release" << offered << "is offered but its installer is missing; starting normally";
+        return false;
+    }
+    QFile program(installer);
+    QFile signature(installer + QStringLiteral(".sig"));
+    if (!program.open(QIODevice::ReadOnly) || !signature.open(QIODevice::ReadOnly)) {
+        qCWarning(lcTerminal) << "the installer or its signature cannot be read; starting normally";
+        return false;
+    }
+    const Status authentic =
+        crypto::verifyEd25519(m_platform.config.updatePublicKey(), program.readAll(), signature.readAll());
+    if (!authentic) {
+        qCWarning(lcTerminal).noquote() << "the installer of release" << offered
+                                        << "is not authentic:" << authentic.error() << "- starting normally";
+        return false;
+    }
+    qCInfo(lcTerminal) << "handing over to the installer of release" << offered;
+    m_platform.shell->start(installer, {}, QFileInfo(installer).absolutePath(), WindowMode::Hidden);
+    configFtp().writeString(keys::settings, keys::verpc, offered);
+    const QString sibling = m_platform.config.siblingProgram();
+    if (QFileInfo::exists(sibling)) {
+        m_platform.shell->start(sibling, {}, QFileInfo(sibling).absolutePath(), WindowMode::Hidden);
+    }
+    return true;
+}
+
+Terminal::StartOutcome Terminal::createForms()
+{
+    m_menuPrincipal = std::make_unique<TfrmMenuPrincipal>(*this);
+    m_menuPrincipal->FormCreate();
+    if (m_menuPrincipal->SenseBaseDades != 0) {
+        return StartOutcome::NoDatabase;
+    }
+    // The order matters: the console's start-up reads the kiosk's folders and starts its clock.
+    m_avisMode = std::make_unique<TfrmAvisMode>(*this);
+    m_configuracio = std::make_unique<TfrmConfiguracio>(*this);
+    m_configuracio->FormCreate();
+    return StartOutcome::Running;
+}
+
+void Terminal::controlaMenus(bool) { }
+
+void Terminal::closeCustomerForms() { }
+
+void Terminal::closeStartMenu() { }
+
+void Terminal::toggleStartMenu() { }
+
+void Terminal::openCustomerHelp()
+{
+    const idiomes::Language *language = idiomes::language(idiomaActual());
+    if (!language) {
+        return;
+    }
+    const QString page =
+        path(QStringLiteral("ajuda/") + language->helpFolder.toString() + QStringLiteral("/index.htm"));
+    m_platform.shell->runCommand(m_platform.config.browserCommand(), {page}, {}, WindowMode::Maximised);
+}
+
+bool Terminal::customerDialogShowing() const
+{
+    return m_configuracio && m_configuracio->isVisible();
+}
+
+void Terminal::endProgram()
+{
+    m_ending = true;
+    if (m_quit) {
+        m_quit();
+    }
+}
+
+} // namespace tavolin

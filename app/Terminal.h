@@ -1,0 +1,90 @@
+#pragma once
+
+#include "common/IniFile.h"
+#include "common/Regional.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace tavolin {
+
+class Asistent;
+class TfrmAvisMode;
+class TfrmConfiguracio;
+class TfrmMenuPrincipal;
+struct Platform;
+
+// One running terminal: the controller folder, the outside services and the long-lived forms,
+// created in the system's order and owned here. Forms reach each other through it.
+class Terminal
+{
+public:
+    enum class StartOutcome {
+        HandedOver, // an authentic update waits: its installer was started, the program ends
+        NoDatabase, // data.mdb was missing: the database folder was asked for, the program ends
+        Running, // the kiosk is up
+    };
+
+    Terminal(const QString &controllerFolder, Platform &platform);
+    ~Terminal();
+    Terminal(const Terminal &) = delete;
+    Terminal &operator=(const Terminal &) = delete;
+
+    // The program's start: release check and hand-over, then the forms in their order.
+    StartOutcome start();
+    // Only the hand-over step (used by start()).
+    bool handOverToUpdate();
+    // Creates the kiosk form and, when the database is there, the other long-lived forms.
+    StartOutcome createForms();
+
+    const QString &controllerFolder() const { return m_controllerFolder; }
+    // A path below the controller folder.
+    QString path(const QString &relative) const;
+    Platform &platform() { return m_platform; }
+    const Regional &regional() const { return m_regional; }
+    Asistent &asistent();
+
+    // The current language (the kiosk's idiomaActual, or the setting before the kiosk exists).
+    QString idiomaActual() const;
+    // One text of the current language file; empty when the file, section or key is missing.
+    QString languageText(const QString &section, const QString &key) const;
+
+    // infoTavolin.ini (readable by the kiosk user alone: it holds account passwords).
+    IniFile settings() const;
+    IniFile configFtp() const;
+    IniFile verIni() const;
+
+    TfrmMenuPrincipal *menuPrincipal() const { return m_menuPrincipal.get(); }
+    TfrmAvisMode *avisMode() const { return m_avisMode.get(); }
+    TfrmConfiguracio *configuracio() const { return m_configuracio.get(); }
+
+    // Where the customer's menus and dialogs plug in: the session clock and the bar call these,
+    // and each acts on the forms that exist.
+    void controlaMenus(bool hasCredit);
+    void closeCustomerForms();
+    void closeStartMenu();
+    void toggleStartMenu();
+    void openCustomerHelp();
+    bool customerDialogShowing() const;
+
+    // Ends the program: the kiosk's windows accept closing from here on, and the quit handler
+    // (the program sets one that leaves the event loop) runs.
+    void endProgram();
+    void setQuitHandler(std::function<void()> quit) { m_quit = std::move(quit); }
+    bool isEnding() const { return m_ending; }
+
+private:
+    QString m_controllerFolder;
+    Platform &m_platform;
+    Regional m_regional;
+    std::unique_ptr<Asistent> m_asistent;
+    std::unique_ptr<TfrmMenuPrincipal> m_menuPrincipal;
+    std::unique_ptr<TfrmAvisMode> m_avisMode;
+    std::unique_ptr<TfrmConfiguracio> m_configuracio;
+    bool m_ending = false;
+    std::function<void()> m_quit;
+};
+
+} // namespace tavolin

@@ -1,0 +1,40 @@
+#include "app/Terminal.h"
+#include "kiosk/MenuPrincipal.h"
+#include "platform/Platform.h"
+
+#include <QApplication>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcMain, "tavolin.main")
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tavolin"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Tavolin"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // Everything the system keeps "beside the program" lives in the executable's folder.
+    const QString controllerFolder = QCoreApplication::applicationDirPath();
+    auto platform = tavolin::createLinuxPlatform(controllerFolder);
+    tavolin::Terminal terminal(controllerFolder, *platform);
+    terminal.setQuitHandler([]() {
+        QCoreApplication::exit(0);
+    });
+
+    switch (terminal.start()) {
+    case tavolin::Terminal::StartOutcome::HandedOver:
+        qCInfo(lcMain) << "an update was handed over; ending";
+        return 0;
+    case tavolin::Terminal::StartOutcome::NoDatabase:
+        qCInfo(lcMain) << "no database; ending";
+        return 0;
+    case tavolin::Terminal::StartOutcome::Running:
+        break;
+    }
+    if (terminal.isEnding()) {
+        return 0;
+    }
+    terminal.menuPrincipal()->show();
+    return QApplication::exec();
+}

@@ -1,0 +1,61 @@
+#include "kiosk/AvisMode.h"
+
+#include "app/Terminal.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace tavolin {
+
+TfrmAvisMode::TfrmAvisMode(Terminal &terminal)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    , m_terminal(terminal)
+{
+    setObjectName(QStringLiteral("frmAvisMode"));
+    setWindowTitle(QStringLiteral("Tavolin"));
+    setFixedSize(624, 279);
+    setStyleSheet(QStringLiteral("QWidget#frmAvisMode { background: black; }"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    MemAvis = new QPlainTextEdit(this);
+    MemAvis->setObjectName(QStringLiteral("MemAvis"));
+    MemAvis->setReadOnly(true);
+    MemAvis->setEnabled(false);
+    MemAvis->setFrameShape(QFrame::NoFrame);
+    MemAvis->setStyleSheet(QStringLiteral("QPlainTextEdit { background: black; color: rgb(255, 0, 0); "
+                                          "font-family: Tahoma, 'DejaVu Sans'; font-weight: bold; font-size: 35px; }"));
+    layout->addWidget(MemAvis);
+}
+
+void TfrmAvisMode::FormShow()
+{
+    MemAvis->setPlainText(
+        QStringLiteral("\n") + m_terminal.languageText(QStringLiteral("avismode"), QStringLiteral("memoAvis")));
+    QTextOption option = MemAvis->document()->defaultTextOption();
+    option.setAlignment(Qt::AlignHCenter);
+    MemAvis->document()->setDefaultTextOption(option);
+}
+
+void TfrmAvisMode::showEvent(QShowEvent *event)
+{
+    FormShow();
+    if (QScreen *screen = QApplication::primaryScreen()) {
+        move(screen->geometry().center() - rect().center());
+    }
+    QWidget::showEvent(event);
+}
+
+void TfrmAvisMode::closeEvent(QCloseEvent *event)
+{
+    // Only the console takes the notice away (by hiding it).
+    if (m_terminal.isEnding()) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+} // namespace tavolin

@@ -1,0 +1,725 @@
+#include "kiosk/MenuPrincipal.h"
+
+#include "admin/Configuracio.h"
+#include "admin/RutaBD.h"
+#include "app/Terminal.h"
+#include "common/DateTime.h"
+#include "common/SettingsKeys.h"
+#include "common/funcions.h"
+#include "data/CreaCampsiTaules.h"
+#include "data/Database.h"
+#include "kiosk/Asistent.h"
+#include "kiosk/AvisMode.h"
+#include "kiosk/Bonificacio.h"
+#include "kiosk/Credit.h"
+#include "kiosk/Password.h"
+#include "platform/Platform.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QMovie>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QToolButton>
+
+Q_LOGGING_CATEGORY(lcKiosk, "tavolin.kiosk")
+Q_LOGGING_CATEGORY(lcCoins, "tavolin.coins")
+
+namespace tavolin {
+
+namespace {
+
+const QString NoCredit = QStringLiteral("00:00:00");
+const QString OneMinute = QStringLiteral("00:01:00");
+const QString ThirtySeconds = QStringLiteral("00:00:30");
+constexpr int ReadChunk = 256;
+constexpr qint64 ReopenEveryMsecs = 2000;
+constexpr int WindowCloseWaitMsecs = 300;
+
+// Programs that survive the end of a session (compared without ".exe", in lower case).
+const char *const KeptPrograms[] = {
+    "tavolin.exe", "wscntfy.exe", "fetchvane.exe", "controltavolin.exe", "explorer.exe"};
+
+QToolButton *picture(QWidget *parent, const char *name, const char *icon, int left, int width)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setAutoRaise(true);
+    button->setIcon(QIcon(QLatin1String(icon)));
+    button->setIconSize(QSize(width, 24));
+    button->setGeometry(left, 1, width, 24);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    return button;
+}
+
+bool isKeptProgram(const QString &name)
+{
+    for (const char *kept : KeptPrograms) {
+        if (ProcessTable::sameProgram(name, QLatin1String(kept))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isKeptWindow(const QString &title)
+{
+    const QString t = title.trimmed().toLower();
+    return t.isEmpty() || t == QLatin1String("tavolin") || t == QLatin1String("frmcontrolat") ||
+        t == QLatin1String("controltavolin");
+}
+
+} // namespace
+
+TfrmMenuPrincipal::TfrmMenuPrincipal(Terminal &terminal)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
+    , m_terminal(terminal)
+{
+    setObjectName(QStringLiteral("frmMenuPrincipal"));
+    setWindowTitle(QStringLiteral("Tavolin"));
+    setAttribute(Qt::WA_X11NetWmWindowTypeDock);
+    resize(988, BarHeight);
+
+    imgBarraDeTaskes = new QLabel(this);
+    imgBarraDeTaskes->setObjectName(QStringLiteral("imgBarraDeTaskes"));
+    imgBarraDeTaskes->setPixmap(QPixmap(QStringLiteral(":/art/bar.png")));
+    imgBarraDeTaskes->setScaledContents(true);
+
+    btnInici = new QPushButton(QStringLiteral("Inicio"), this);
+    btnInici->setObjectName(QStringLiteral("btnInici"));
+    btnInici->setGeometry(0, 0, 105, 25);
+    btnInici->setIcon(QIcon(QStringLiteral(":/art/start.png")));
+    btnInici->setFocusPolicy(Qt::NoFocus);
+    QFont startFont(QStringLiteral("Tahoma"));
+    startFont.setBold(true);
+    startFont.setPixelSize(15);
+    btnInici->setFont(startFont);
+
+    imgAyuda = picture(this, "imgAyuda", ":/art/help.png", 113, 24);
+    imgCarpetaTreball = picture(this, "imgCarpetaTreball", ":/art/folder.png", 144, 24);
+    imgIexplore = picture(this, "imgIexplore", ":/art/browser.png", 176, 24);
+    imgVol = picture(this, "imgVol", ":/art/volume.png", 208, 25);
+
+    GifHappyHour = new QLabel(this);
+    GifHappyHour->setObjectName(QStringLiteral("GifHappyHour"));
+    GifHappyHour->setGeometry(640, 0, 300, 37);
+    m_happyHourMovie = new QMovie(QStringLiteral(":/art/happyhour.gif"), QByteArray(), this);
+    GifHappyHour->setMovie(m_happyHourMovie);
+    GifHappyHour->hide();
+
+    imgTemps = new QLabel(this);
+    imgTemps->setObjectName(QStringLiteral("imgTemps"));
+    imgTemps->setPixmap(QPixmap(QStringLiteral(":/art/clockpanel.png")));
+
+    lblTempsRestant = new QLabel(NoCredit, this);
+    lblTempsRestant->setObjectName(QStringLiteral("lblTempsRestant"));
+    lblTempsRestant->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont timeFont(QStringLiteral("Tahoma"));
+    timeFont.setBold(true);
+    timeFont.setPixelSize(19);
+    lblTempsRestant->setFont(timeFont);
+    lblTempsRestant->setStyleSheet(QStringLiteral("color: black;"));
+
+    lblHora = new QLabel(QStringLiteral("00:00"), this);
+    lblHora->setObjectName(QStringLiteral("lblHora"));
+    lblHora->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont hourFont(QStringLiteral("Tahoma"));
+    hourFont.setPixelSize(12);
+    lblHora->setFont(hourFont);
+    lblHora->setStyleSheet(QStringLiteral("color: white;"));
+    placeClockLabels(-1);
+
+    auto timer = [this](const char *name, int interval) {
+        auto *t = new QTimer(this);
+        t->setObjectName(QLatin1String(name));
+        t->setInterval(interval);
+        return t;
+    };
+    TmHora = timer("TmHora", 1000);
+    TmImpresio = timer("TmImpresio", 10000);
+    TmMostraFormularis = timer("TmMostraFormularis", 1000);
+    TmMostraPresentacio_ = timer("TmMostraPresentacio_", 20000);
+    TmHoraDiaria = timer("TmHoraDiaria", 10000);
+    connect(TmHora, &QTimer::timeout, this, &TfrmMenuPrincipal::TmHoraTimer);
+    connect(TmMostraFormularis, &QTimer::timeout, this, &TfrmMenuPrincipal::TmMostraFormularisTimer);
+    connect(TmHoraDiaria, &QTimer::timeout, this, &TfrmMenuPrincipal::TmHoraDiariaTimer);
+    TmMostraPresentacio_->start();
+    TmHoraDiaria->start();
+
+    connect(btnInici, &QPushButton::clicked, this, &TfrmMenuPrincipal::btnIniciClick);
+    connect(imgAyuda, &QToolButton::clicked, this, &TfrmMenuPrincipal::imgAyudaClick);
+    connect(imgCarpetaTreball, &QToolButton::clicked, this, &TfrmMenuPrincipal::imgCarpetaTreballClick);
+    connect(imgIexplore, &QToolButton::clicked, this, &TfrmMenuPrincipal::imgIexploreClick);
+    connect(imgVol, &QToolButton::clicked, this, &TfrmMenuPrincipal::imgVolClick);
+
+    if (SerialPort *port = m_terminal.platform().serial.get()) {
+        connect(port, &SerialPort::errorOccurred, this, &TfrmMenuPrincipal::MonederError);
+    }
+}
+
+TfrmMenuPrincipal::~TfrmMenuPrincipal() = default;
+
+void TfrmMenuPrincipal::placeClockLabels(int screenWidth)
+{
+    int timeLeft = 804;
+    int hourLeft = 980;
+    if (screenWidth == 1024) {
+        timeLeft = 800;
+        hourLeft = 980;
+    } else if (screenWidth == 800) {
+        timeLeft = 560;
+        hourLeft = 740;
+    }
+    // The remaining time is right-justified, ending just before the time of day.
+    lblTempsRestant->setGeometry(timeLeft, 0, hourLeft - 10 - timeLeft, BarHeight);
+    lblHora->setGeometry(hourLeft, 0, 40, BarHeight);
+}
+
+void TfrmMenuPrincipal::placeBar(bool docked)
+{
+    m_docked = docked;
+    QScreen *screen = QApplication::primaryScreen();
+    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+    if (docked) {
+        setGeometry(area.left(), area.bottom() - BarHeight + 1, area.width(), BarHeight);
+    } else {
+        setGeometry(-2000, -500, width(), BarHeight);
+    }
+    imgBarraDeTaskes->setGeometry(0, 0, width(), BarHeight);
+    imgTemps->setGeometry(width() - 164, 0, 164, BarHeight);
+}
+
+void TfrmMenuPrincipal::FormCreate()
+{
+    Platform &platform = m_terminal.platform();
+    Shell &shell = *platform.shell;
+    try {
+        // 1. The runtime libraries came from the installation CD on the original platform.
+        for (const char *copy :
+            {"xcopy d:\\~TAVO~\\fce16.dll c:\\WINDOWS\\ /r /y", "xcopy d:\\~TAVO~\\fce32.dll c:\\WINDOWS\\ /r /y",
+                "xcopy d:\\~TAVO~\\AOSMTP.dll c:\\WINDOWS\\SYSTEM32\\ /r /y",
+                "xcopy d:\\~TAVO~\\QTINTF.dll c:\\WINDOWS\\SYSTEM32\\ /r /y"}) {
+            shell.skip(QLatin1String(copy));
+        }
+        // 2.
+        ReiniciPendent = 0;
+        // 3. The update account, written at every start; the file holds a password.
+        IniFile ftp = m_terminal.configFtp();
+        ftp.setPrivate(true);
+        ftp.writeString(keys::settings, keys::servidor, platform.config.updateServer());
+        ftp.writeString(keys::settings, keys::usuari, platform.config.updateUser());
+        ftp.writeString(keys::settings, keys::contrasenya, platform.config.updatePassword());
+        // 4.
+        CarregaIdioma();
+        // 5.
+        if (QScreen *screen = QApplication::primaryScreen()) {
+            placeClockLabels(screen->geometry().width());
+        }
+        // 6.
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+        stopClock();
+        TmMostraFormularis->stop();
+        // 7.
+        const IniFile settings = m_terminal.settings();
+        const auto dura = Money::parse(settings.readString(keys::settings, keys::dura, QStringLiteral("0")));
+        m_minutesPerUnit = dura.value_or(Money());
+        m_portName = settings.readString(keys::settings, keys::COM, QStringLiteral("COM1"));
+        idiomaActual = settings.readString(keys::settings, keys::idioma, QStringLiteral("esp"));
+        Ruta = settings.readString(keys::settings, keys::ruta, m_terminal.path(QStringLiteral("BD")));
+        DirSesionsGuardades = settings.readString(keys::settings, keys::dirsesionsguardades, QString());
+        // 8.
+        placeBar(settings.readInteger(keys::settings, keys::proteccio, 0) != 0);
+        // 9.
+        if (!Ruta.endsWith(QLatin1Char('/'))) {
+            Ruta += QLatin1Char('/');
+        }
+        if (!DirSesionsGuardades.endsWith(QLatin1Char('/'))) {
+            DirSesionsGuardades += QLatin1Char('/');
+        }
+        // 10.
+        SenseBaseDades = 0;
+        if (!QFileInfo::exists(Ruta + QStringLiteral("data.mdb"))) {
+            qCWarning(lcKiosk) << "no data.mdb in" << Ruta << "- asking for the database folder";
+            SenseBaseDades = -1;
+            TfrmRutaBD dialog(m_terminal);
+            dialog.exec();
+            m_terminal.endProgram();
+        }
+        // 11.
+        if (SenseBaseDades == 0) {
+            PreparaTerminal();
+        }
+        // 12.
+        shell.skip(QStringLiteral("attrib +h -r -a -s ") + m_terminal.controllerFolder());
+        shell.skip(QStringLiteral("attrib +h -r -a -s ") + Ruta + QStringLiteral("data.mdb"));
+        shell.skip(QStringLiteral("attrib +h -r -a -s ") + DirSesionsGuardades + QStringLiteral("dataSesions.mdb"));
+    } catch (const std::exception &error) {
+        qCWarning(lcKiosk) << "start-up step failed:" << error.what();
+    }
+}
+
+void TfrmMenuPrincipal::PreparaTerminal()
+{
+    auto fail = [this](const char *step, const QString &reason) {
+        qCWarning(lcKiosk).noquote() << "start-up failed at" << step << ":" << reason;
+        m_terminal.asistent().setTitle(QStringLiteral("Tavolin"));
+        m_terminal.asistent().show(MessageKind::Error, message(QStringLiteral("mp_8")));
+    };
+
+    // 1. Bring data.mdb up to the current layout.
+    {
+        const Result<Database> upgraded = CreaCampsiTaules(Ruta);
+        if (!upgraded) {
+            fail("the database upgrade", upgraded.error());
+            return;
+        }
+    }
+    // 2.
+    CarregaIdioma();
+    // 3. The price stays as minutes per unit; credit is worked out from it exactly.
+    // 5. No taskbar entry.
+    if (WindowSystem *windows = m_terminal.platform().windows.get()) {
+        windows->hideFromTaskbar(winId());
+    }
+    // 6. A docked bar keeps its docked place.
+    if (!m_docked) {
+        move(x(), 695);
+        resize(1024, height());
+    }
+    // 7.
+    SesioOberta = 0;
+    // 8. The coin acceptor. A port that cannot be opened is reported, but the customer's
+    // restored credit is still restored below and the port is tried again every few seconds.
+    const QString device = m_terminal.platform().config.serialDevice(m_portName);
+    const Status opened = m_terminal.platform().serial->open(device);
+    // 9. The remaining time of an interrupted session.
+    setRemainingTime(m_terminal.settings().readTime(keys::settings, keys::tempsRestant, 0));
+    if (!opened) {
+        m_portFailed = true;
+        fail("opening the coin acceptor", opened.error());
+    }
+}
+
+void TfrmMenuPrincipal::CarregaIdioma()
+{
+    btnInici->setText(m_terminal.languageText(QStringLiteral("menuprincipal"), QStringLiteral("btnInici")));
+}
+
+QString TfrmMenuPrincipal::message(const QString &key) const
+{
+    return m_terminal.languageText(QStringLiteral("MsgBox_MenuPrincipal"), key);
+}
+
+void TfrmMenuPrincipal::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    FormShow();
+}
+
+void TfrmMenuPrincipal::FormShow()
+{
+    CarregaIdioma();
+    lblTempsRestant->setText(m_credit.label());
+    if (TfrmConfiguracio *console = m_terminal.configuracio()) {
+        const auto due = m_terminal.regional().parseDate(console->txtDataSeguentEnviament->text());
+        if (!due) {
+            // An unreadable next-report date ends the showing here.
+            return;
+        }
+        if (*due <= m_terminal.platform().clock->today()) {
+            qCInfo(lcKiosk) << "the counters report is due";
+        }
+    }
+    for (QToolButton *button : {imgAyuda, imgCarpetaTreball, imgIexplore, imgVol}) {
+        button->setEnabled(false);
+    }
+}
+
+void TfrmMenuPrincipal::closeEvent(QCloseEvent *event)
+{
+    // A window closer (ours or anyone's) must not take the kiosk's bar away.
+    if (m_terminal.isEnding()) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void TfrmMenuPrincipal::mousePressEvent(QMouseEvent *event)
+{
+    QWidget::mousePressEvent(event);
+    FormClick();
+}
+
+void TfrmMenuPrincipal::MonederError(const QString &reason)
+{
+    qCWarning(lcCoins) << "coin acceptor line error:" << reason;
+    m_portFailed = true;
+    m_nextReopenAt = m_terminal.platform().clock->monotonicMsecs() + ReopenEveryMsecs;
+    m_terminal.asistent().setTitle(QStringLiteral("Tavolin"));
+    m_terminal.asistent().show(MessageKind::Error, message(QStringLiteral("mp_11")));
+}
+
+void TfrmMenuPrincipal::reopenPortIfDue()
+{
+    const qint64 now = m_terminal.platform().clock->monotonicMsecs();
+    if (now < m_nextReopenAt) {
+        return;
+    }
+    m_nextReopenAt = now + ReopenEveryMsecs;
+    const QString device = m_terminal.platform().config.serialDevice(m_portName);
+    if (m_terminal.platform().serial->open(device)) {
+        qCInfo(lcCoins) << "coin acceptor reopened on" << device;
+        m_portFailed = false;
+    }
+}
+
+void TfrmMenuPrincipal::setRemainingTime(qint64 msecs)
+{
+    m_credit.set(msecs);
+    lblTempsRestant->setText(m_credit.label());
+}
+
+bool TfrmMenuPrincipal::hasCredit() const
+{
+    return lblTempsRestant->text() != NoCredit;
+}
+
+void TfrmMenuPrincipal::startClock()
+{
+    m_credit.start(m_terminal.platform().clock->monotonicMsecs());
+    TmHora->start();
+}
+
+void TfrmMenuPrincipal::stopClock()
+{
+    TmHora->stop();
+    m_credit.stop();
+}
+
+void TfrmMenuPrincipal::showHappyHour(bool on)
+{
+    GifHappyHour->setVisible(on);
+    if (on) {
+        m_happyHourMovie->start();
+    } else {
+        m_happyHourMovie->stop();
+    }
+}
+
+void TfrmMenuPrincipal::addToTakings(Money amount)
+{
+    IniFile settings = m_terminal.settings();
+    const Regional &regional = m_terminal.regional();
+    for (const QString &key : {keys::imptotal, keys::impparcial}) {
+        const Money before =
+            Money::parse(settings.readString(keys::settings, key, QStringLiteral("0"))).value_or(Money());
+        settings.writeString(keys::settings, key, (before + amount).toString(regional));
+    }
+}
+
+void TfrmMenuPrincipal::LlegeixMoneder()
+{
+    Platform &platform = m_terminal.platform();
+    SerialPort &port = *platform.serial;
+    if (m_portFailed || !port.isOpen()) {
+        reopenPortIfDue();
+    }
+    // 1. Whatever has arrived; complete messages are taken one per tick.
+    // Every poll is handed to the buffer, empty or not: an empty read after a pause is what
+    // lets it drop a stale fragment of noise.
+    const QByteArray bytes = port.isOpen() ? port.read(ReadChunk) : QByteArray();
+    m_coinBuffer.append(bytes, platform.clock->monotonicMsecs());
+    const QByteArray dropped = m_coinBuffer.takeDroppedBytes();
+    if (!dropped.isEmpty()) {
+        qCWarning(lcCoins) << "dropped bytes that start no message:" << dropped.toHex(' ');
+    }
+    const auto text = m_coinBuffer.takeMessage();
+    if (!text) {
+        return;
+    }
+    const auto coin = CoinMessage::parse(*text);
+    if (!coin) {
+        qCWarning(lcCoins) << "dropped a malformed message" << *text;
+        return;
+    }
+    TfrmConfiguracio *console = m_terminal.configuracio();
+
+    // 2.
+    if (console && !console->documentsFolder().isEmpty()) {
+        QDir().mkpath(console->documentsFolder());
+    }
+    // 3. Nothing is credited while the out-of-service notice shows.
+    TfrmAvisMode *notice = m_terminal.avisMode();
+    if (!notice || !notice->isVisible()) {
+        // 4. A running presentation closes (the idle presentation forms hook in here).
+        // 5. A session begins.
+        if (!hasCredit() && !coin->isServiceCode()) {
+            IniFile settings = m_terminal.settings();
+            settings.writeInteger(keys::settings, keys::contaconexions,
+                settings.readInteger(keys::settings, keys::contaconexions, 0) + 1);
+        }
+        // 6.-10. Money, bonus and credit.
+        const QString factorText = console ? console->txtConverion->text() : QStringLiteral("1");
+        const BonusSettings bonus = console ? console->bonusSettings() : BonusSettings();
+        const qint64 timeOfDay = platform.clock->now().time().msecsSinceStartOfDay();
+        const CoinCredit credit = computeCredit(*coin, Money::parse(factorText), m_minutesPerUnit, bonus, timeOfDay);
+        addToTakings(credit.amount);
+        // 11.
+        m_credit.add(credit.creditMsecs);
+        lblTempsRestant->setText(m_credit.label());
+        // 12.
+        if (!coin->isServiceCode()) {
+            RutaSo = m_terminal.path(QStringLiteral("SO/s7.wav"));
+            platform.sound->play(RutaSo);
+        }
+        IniFile settings = m_terminal.settings();
+        settings.writeString(keys::settings, keys::tempsRestant, lblTempsRestant->text());
+        if (lblTempsRestant->text() > OneMinute) {
+            m_terminal.asistent().close();
+        }
+        if (!coin->isServiceCode()) {
+            qCInfo(lcCoins).noquote() << "coin credited: count" << coin->count << "amount"
+                                      << credit.amount.toString(m_terminal.regional()) << "credit"
+                                      << datetime::formatHms(credit.creditMsecs) << "remaining"
+                                      << lblTempsRestant->text() << "sessions"
+                                      << settings.readString(keys::settings, keys::contaconexions) << "total"
+                                      << settings.readString(keys::settings, keys::imptotal) << "partial"
+                                      << settings.readString(keys::settings, keys::impparcial);
+        }
+    }
+    // 13.
+    if (!coin->isServiceCode()) {
+        SesioOberta = -1;
+        return;
+    }
+    // 14. The service code.
+    SesioOberta = 0;
+    if (!console) {
+        return;
+    }
+    if (console->isVisible()) {
+        qCInfo(lcCoins) << "service code while the console is open: ignored";
+        return;
+    }
+    if (!console->passwordIsSet()) {
+        openConsole();
+        return;
+    }
+    TPasswordDlg dialog;
+    dialog.exec();
+    const QString typed = dialog.txtPassword->text();
+    if (console->checkPassword(typed)) {
+        openConsole();
+    } else {
+        qCWarning(lcCoins) << "wrong console password";
+    }
+}
+
+void TfrmMenuPrincipal::openConsole()
+{
+    TmMostraPresentacio_->stop();
+    TmMostraFormularis->stop();
+    m_terminal.configuracio()->exec();
+    TmMostraPresentacio_->start();
+    TmMostraFormularis->start();
+}
+
+void TfrmMenuPrincipal::TmHoraTimer()
+{
+    Platform &platform = m_terminal.platform();
+    // 1.-2.
+    LlegeixMoneder();
+    ControlaMenus();
+    // 3.-4. Real time is counted down.
+    const CreditClock::TickResult tick = m_credit.tick(platform.clock->monotonicMsecs());
+    if (hasCredit()) {
+        if (platform.lock) {
+            platform.lock->set(LockSwitch::noRButton, false);
+        }
+        TmMostraFormularisTimer();
+    }
+    lblTempsRestant->setText(m_credit.label());
+    // 5.
+    m_terminal.settings().writeTime(keys::settings, keys::tempsRestant, m_credit.remainingMsecs());
+    // 6. The warnings fire once when their mark is reached or passed, even on a late tick.
+    if (tick.oneMinute) {
+        m_terminal.asistent().setTitle(QStringLiteral("Tavolin"));
+        m_terminal.asistent().show(MessageKind::Information, message(QStringLiteral("mp_13")));
+    } else if (tick.thirtySeconds) {
+        RutaSo = m_terminal.path(QStringLiteral("SO/s1.wav"));
+        platform.sound->play(RutaSo);
+    }
+    // 7.
+    lblTempsRestant->setStyleSheet(lblTempsRestant->text() < ThirtySeconds ? QStringLiteral("color: rgb(255, 0, 0);")
+                                                                           : QStringLiteral("color: black;"));
+    QFont f = lblTempsRestant->font();
+    f.setPointSize(13);
+    lblTempsRestant->setFont(f);
+    // 8.
+    if (lblTempsRestant->text() == NoCredit && SesioOberta) {
+        ControlaMenus();
+        SesioOberta = 0;
+        TancaSesio();
+    }
+    // 9.
+    if (lblTempsRestant->text() == NoCredit) {
+        m_terminal.asistent().close();
+    }
+}
+
+void TfrmMenuPrincipal::ControlaMenus()
+{
+    const bool credit = hasCredit();
+    for (QToolButton *button : {imgAyuda, imgCarpetaTreball, imgIexplore, imgVol}) {
+        button->setEnabled(credit);
+    }
+    m_terminal.controlaMenus(credit);
+}
+
+void TfrmMenuPrincipal::TancaSesio()
+{
+    Platform &platform = m_terminal.platform();
+    // 1.-2.
+    lblTempsRestant->setText(NoCredit);
+    m_credit.clear();
+    ControlaMenus();
+    // 3. End every program of the customer's that is not on the keep list.
+    const QList<ProcessInfo> processes = platform.processes->snapshot();
+    for (const ProcessInfo &process : processes) {
+        if (isKeptProgram(process.executableName)) {
+            continue;
+        }
+        const Status ended = platform.processes->terminate(process);
+        if (!ended) {
+            qCDebug(lcKiosk) << "could not end" << process.pid << process.executableName << ended.error();
+        }
+    }
+    // 4. The customer's dialogs and menus close.
+    m_terminal.closeCustomerForms();
+    // 5.
+    TmMostraPresentacio_->start();
+    // 6. Windows left over are asked to close; the kiosk's own windows and kept titles stay.
+    if (WindowSystem *windows = platform.windows.get()) {
+        const qint64 self = QCoreApplication::applicationPid();
+        for (const TopLevelWindow &window : windows->topLevelWindows()) {
+            if (!window.visible || window.pid == self || isKeptWindow(window.title)) {
+                continue;
+            }
+            windows->closeWindow(window.id, WindowCloseWaitMsecs);
+        }
+    }
+    // 7. Nothing of this customer is left for the next one.
+    if (TfrmConfiguracio *console = m_terminal.configuracio()) {
+        BuidaCarpeta(console->documentsFolder());
+        BuidaCarpeta(console->desktopFolder());
+    }
+    // 8.-9.
+    m_terminal.closeStartMenu();
+    TmMostraFormularis->start();
+}
+
+void TfrmMenuPrincipal::TmMostraFormularisTimer()
+{
+    if (!hasCredit()) {
+        lower();
+        update();
+        return;
+    }
+    if (!m_terminal.customerDialogShowing()) {
+        raise();
+    }
+}
+
+void TfrmMenuPrincipal::TmHoraDiariaTimer()
+{
+    const QTime now = m_terminal.platform().clock->now().time();
+    lblHora->setText(now.toString(QStringLiteral("HH:mm")));
+    TfrmConfiguracio *console = m_terminal.configuracio();
+    if (!console || m_restarting) {
+        return;
+    }
+    // Both restart slots act alike.
+    const QString minute = now.toString(QStringLiteral("HH:mm"));
+    bool due = false;
+    bool anySlot = false;
+    for (const auto &[enabled, time] : {std::pair{console->ckReinicia->isChecked(), console->calReinicia->time()},
+             std::pair{console->ckReinicia1->isChecked(), console->calReinicia1->time()}}) {
+        if (!enabled) {
+            continue;
+        }
+        anySlot = true;
+        if (minute == time.toString(QStringLiteral("HH:mm"))) {
+            due = true;
+        }
+    }
+    if (!anySlot) {
+        return;
+    }
+    if (due) {
+        if (!hasCredit()) {
+            restartNow();
+        } else {
+            ReiniciPendent = -1;
+        }
+    } else if (ReiniciPendent && !hasCredit()) {
+        restartNow();
+    }
+}
+
+void TfrmMenuPrincipal::restartNow()
+{
+    m_restarting = true;
+    qCInfo(lcKiosk) << "daily restart";
+    QTimer::singleShot(2000, this, [this]() {
+        m_terminal.platform().system->restart();
+        Q_EMIT restartRequested();
+        m_terminal.endProgram();
+    });
+}
+
+void TfrmMenuPrincipal::btnIniciClick()
+{
+    m_terminal.toggleStartMenu();
+}
+
+void TfrmMenuPrincipal::FormClick()
+{
+    m_terminal.closeStartMenu();
+}
+
+void TfrmMenuPrincipal::imgAyudaClick()
+{
+    m_terminal.closeStartMenu();
+    m_terminal.openCustomerHelp();
+}
+
+void TfrmMenuPrincipal::imgCarpetaTreballClick()
+{
+    m_terminal.closeStartMenu();
+    const QString folder = m_terminal.configuracio() ? m_terminal.configuracio()->documentsFolder() : QString();
+    m_terminal.platform().shell->runCommand(
+        m_terminal.platform().config.fileManagerCommand(), {folder}, {}, WindowMode::Normal);
+}
+
+void TfrmMenuPrincipal::imgIexploreClick()
+{
+    m_terminal.platform().shell->runCommand(
+        m_terminal.platform().config.browserCommand(), {}, {}, WindowMode::Maximised);
+}
+
+void TfrmMenuPrincipal::imgVolClick()
+{
+    m_terminal.platform().shell->runCommand(m_terminal.platform().config.volumeCommand(), {}, {}, WindowMode::Normal);
+}
+
+} // namespace tavolin

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "common/Money.h"
+#include "kiosk/CoinMessages.h"
+#include "kiosk/CreditClock.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+class QLabel;
+class QMovie;
+class QPushButton;
+class QTimer;
+class QToolButton;
+
+namespace tavolin {
+
+class Terminal;
+
+// The kiosk bar: a thin always-on-top bar across the bottom of the screen that replaces the
+// desktop's panel. It owns the coin acceptor, the remaining time and the kiosk's timers.
+class TfrmMenuPrincipal : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int BarHeight = 26;
+
+    explicit TfrmMenuPrincipal(Terminal &terminal);
+    ~TfrmMenuPrincipal() override;
+
+    // Controls, named as the system names them.
+    QLabel *imgBarraDeTaskes = nullptr;
+    QPushButton *btnInici = nullptr;
+    QToolButton *imgAyuda = nullptr;
+    QToolButton *imgCarpetaTreball = nullptr;
+    QToolButton *imgIexplore = nullptr;
+    QToolButton *imgVol = nullptr;
+    QLabel *GifHappyHour = nullptr;
+    QLabel *imgTemps = nullptr;
+    QLabel *lblTempsRestant = nullptr;
+    QLabel *lblHora = nullptr;
+    QTimer *TmHora = nullptr;
+    QTimer *TmImpresio = nullptr;
+    QTimer *TmMostraFormularis = nullptr;
+    QTimer *TmMostraPresentacio_ = nullptr;
+    QTimer *TmHoraDiaria = nullptr;
+
+    // State other forms use.
+    QString idiomaActual = QStringLiteral("esp");
+    QString Ruta;
+    QString DirSesionsGuardades;
+    int SenseBaseDades = 0;
+    int SesioOberta = 0;
+    int ReiniciPendent = 0;
+    QString RutaSo;
+
+    // Start-up.
+    void FormCreate();
+    void PreparaTerminal();
+    void CarregaIdioma();
+    void MonederError(const QString &reason);
+
+    // Coins and the clock.
+    void TmHoraTimer();
+    void LlegeixMoneder();
+    void ControlaMenus();
+    void TancaSesio();
+    void TmMostraFormularisTimer();
+    void TmHoraDiariaTimer();
+
+    // The clock timer must be started and stopped through these, so that time spent with the
+    // clock stopped (a dialog that pauses it) is never charged to the customer.
+    void startClock();
+    void stopClock();
+
+    CreditClock &credit() { return m_credit; }
+    // Sets the remaining time and the label together (restored time, recovered sessions).
+    void setRemainingTime(qint64 msecs);
+    qint64 remainingTime() const { return m_credit.remainingMsecs(); }
+    bool hasCredit() const;
+
+    // Minutes of credit per currency unit; the console sets it when its settings are saved.
+    void setMinutesPerUnit(Money minutes) { m_minutesPerUnit = minutes; }
+    Money minutesPerUnit() const { return m_minutesPerUnit; }
+
+    void showHappyHour(bool on);
+    // The message texts of the bar, in the current language.
+    QString message(const QString &key) const;
+
+    // Places the bar: docked across the bottom edge, or out of sight when not locked down.
+    void placeBar(bool docked);
+
+    // Bar clicks.
+    void btnIniciClick();
+    void FormClick();
+    void imgAyudaClick();
+    void imgCarpetaTreballClick();
+    void imgIexploreClick();
+    void imgVolClick();
+
+Q_SIGNALS:
+    // A restart of the computer was started (daily restart).
+    void restartRequested();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    void FormShow();
+    void placeClockLabels(int screenWidth);
+    void restartNow();
+    void openConsole();
+    void addToTakings(Money amount);
+    void reopenPortIfDue();
+
+    Terminal &m_terminal;
+    CreditClock m_credit;
+    CoinMessageBuffer m_coinBuffer;
+    Money m_minutesPerUnit;
+    QString m_portName = QStringLiteral("COM1");
+    QMovie *m_happyHourMovie = nullptr;
+    bool m_portFailed = false;
+    qint64 m_nextReopenAt = 0;
+    bool m_restarting = false;
+    bool m_docked = false;
+};
+
+} // namespace tavolin

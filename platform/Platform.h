@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/Clock.h"
+#include "platform/DesktopLock.h"
+#include "platform/PlatformConfig.h"
+#include "platform/PolicyStore.h"
+#include "platform/ProcessTable.h"
+#include "platform/SerialPort.h"
+#include "platform/Shell.h"
+#include "platform/Sound.h"
+#include "platform/System.h"
+#include "platform/WindowSystem.h"
+
+#include <memory>
+
+namespace tavolin {
+
+// The outside services a terminal uses, owned in one place. The program builds the Linux set;
+// a test builds its own with real parts where it can and doubles where it must.
+struct Platform
+{
+    explicit Platform(const QString &controllerFolder)
+        : config(controllerFolder)
+    { }
+
+    PlatformConfig config;
+    std::unique_ptr<Clock> clock;
+    std::unique_ptr<ProcessTable> processes;
+    std::unique_ptr<Shell> shell;
+    std::unique_ptr<Sound> sound;
+    std::unique_ptr<SerialPort> serial;
+    std::unique_ptr<System> system;
+    std::unique_ptr<WindowSystem> windows;
+    std::unique_ptr<PolicyStore> policies;
+    std::unique_ptr<DesktopLock> lock;
+};
+
+// The Linux implementations, configured by tavolin-platform.ini in `controllerFolder`.
+// Window system and desktop lock need an X display; without one they do nothing.
+std::unique_ptr<Platform> createLinuxPlatform(const QString &controllerFolder);
+
+} // namespace tavolin

@@ -1,0 +1,48 @@
+#include "platform/Platform.h"
+
+#include "platform/linux/AlsaSound.h"
+#include "platform/linux/FilePolicyStore.h"
+#include "platform/linux/LinuxProcessTable.h"
+#include "platform/linux/LinuxShell.h"
+#include "platform/linux/LinuxSystem.h"
+#include "platform/linux/TermiosSerialPort.h"
+#include "platform/linux/X11DesktopLock.h"
+#include "platform/linux/X11WindowSystem.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcPlatform, "tavolin.platform")
+
+namespace tavolin {
+
+std::unique_ptr<Platform> createLinuxPlatform(const QString &controllerFolder)
+{
+    auto platform = std::make_unique<Platform>(controllerFolder);
+    platform->clock = std::make_unique<SystemClock>();
+    platform->processes = std::make_unique<LinuxProcessTable>(platform->config.processScope());
+    platform->shell = std::make_unique<LinuxShell>();
+    platform->sound = std::make_unique<AlsaSound>();
+    platform->serial = std::make_unique<TermiosSerialPort>();
+    platform->system = std::make_unique<LinuxSystem>(platform->config, *platform->shell);
+
+    platform->policies = std::make_unique<FilePolicyStore>(platform->config.policiesFile());
+
+    // The window system and the desktop lock act on the X display; the offscreen platform has none.
+    platform->windows = std::make_unique<NoWindowSystem>();
+    platform->lock = std::make_unique<NoDesktopLock>();
+    if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
+        if (auto windows = X11WindowSystem::open()) {
+            platform->windows = std::move(windows.value());
+        } else {
+            qCWarning(lcPlatform) << "no window system:" << windows.error();
+        }
+        if (auto lock = X11DesktopLock::open()) {
+            platform->lock = std::move(lock.value());
+        } else {
+            qCWarning(lcPlatform) << "no desktop lock:" << lock.error();
+        }
+    }
+    return platform;
+}
+
+} // namespace tavolin

@@ -1,0 +1,247 @@
+#include "admin/Configuracio.h"
+#include "admin/RutaBD.h"
+#include "app/Terminal.h"
+#include "common/SettingsKeys.h"
+#include "data/Database.h"
+#include "kiosk/MenuPrincipal.h"
+#include "platform/linux/LinuxShell.h"
+#include "support/Doubles.h"
+#include "support/ModalHelper.h"
+#include "support/TestFolder.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+using namespace tavolin;
+using namespace tavolin::test;
+
+namespace {
+
+bool run(const QString &program, const QStringList &arguments)
+{
+    QProcess p;
+    p.start(program, arguments);
+    return p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// Writes an installer script that leaves a marker, signed with a fresh key whose public half the
+// platform file names. `tamper` changes the script after signing.
+void prepareRelease(const TestFolder &folder, bool tamper)
+{
+    const QString key = folder.filePath(QStringLiteral("release.key"));
+    const QString pub = folder.filePath(QStringLiteral("controller/ftp/release.pub"));
+    const QString setup = folder.filePath(QStringLiteral("controller/ftp/ultimaversio/setup"));
+    QVERIFY(folder.write(QStringLiteral("controller/ftp/ultimaversio/setup"),
+        QStringLiteral("#!/bin/sh\ntouch '%1'\n").arg(folder.filePath(QStringLiteral("installed"))).toUtf8()));
+    QFile::setPermissions(setup, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY(run(QStringLiteral("openssl"),
+        {QStringLiteral("genpkey"), QStringLiteral("-algorithm"), QStringLiteral("ed25519"), QStringLiteral("-out"),
+            key}));
+    QVERIFY(run(QStringLiteral("openssl"),
+        {QStringLiteral("pkey"), QStringLiteral("-in"), key, QStringLiteral("-pubout"), QStringLiteral("-out"), pub}));
+    QVERIFY(run(QStringLiteral("openssl"),
+        {QStringLiteral("pkeyutl"), QStringLiteral("-sign"), QStringLiteral("-rawin"), QStringLiteral("-inkey"), key,
+            QStringLiteral("-in"), setup, QStringLiteral("-out"), setup + QStringLiteral(".sig")}));
+    if (tamper) {
+        QFile f(setup);
+        QVERIFY(f.open(QIODevice::Append));
+        f.write("echo tampered\n");
+    }
+}
+
+} // namespace
+
+class StartupTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void releaseHandOver_data();
+    void releaseHandOver();
+    void startsWithUpgradedDatabasesAndRestoredTime();
+    void databaseFolderWithOrWithoutSeparator();
+    void missingDatabaseAsksForTheFolder();
+    void databasePathDialog();
+    void accessFileIsRefusedAtStart();
+};
+
+void StartupTest::releaseHandOver_data()
+{
+    QTest::addColumn<QString>("offered");
+    QTest::addColumn<QString>("installed");
+    QTest::addColumn<QString>("installer"); // none, valid, tampered
+    QTest::addColumn<bool>("handedOver");
+    QTest::addColumn<QString>("installedAfter");
+
+    QTest::newRow("both missing") << QString() << QString() << "none" << false << "";
+    QTest::newRow("same release") << "7"
+                                  << "7"
+                                  << "valid" << false << "7";
+    QTest::newRow("newer, authentic") << "7"
+                                      << "6"
+                                      << "valid" << true << "7";
+    QTest::newRow("7 against 07 differ as text") << "7"
+                                                 << "07"
+                                                 << "valid" << true << "7";
+    QTest::newRow("newer, installer missing") << "7"
+                                              << "6"
+                                              << "none" << false << "6";
+    QTest::newRow("newer, installer tampered") << "7"
+                                               << "6"
+                                               << "tampered" << false << "6";
+}
+
+void StartupTest::releaseHandOver()
+{
+    QFETCH(QString, offered);
+    QFETCH(QString, installed);
+    QFETCH(QString, installer);
+    QFETCH(bool, handedOver);
+    QFETCH(QString, installedAfter);
+
+    TestFolder folder;
+    if (!offered.isEmpty()) {
+        QVERIFY(folder.write(
+            QStringLiteral("controller/ftp/ver.ini"), "[settings]\r\nverftp=" + offered.toUtf8() + "\r\n"));
+        QVERIFY(folder.write(
+            QStringLiteral("controller/ftp/configftp.ini"), "[settings]\r\nverpc=" + installed.toUtf8() + "\r\n"));
+    }
+    if (installer != QLatin1String("none")) {
+        prepareRelease(folder, installer == QLatin1String("tampered"));
+    }
+    QVERIFY(folder.write(QStringLiteral("controller/Opnova"), "#!/bin/sh\n"));
+    TestPlatform test(folder);
+    test.platform->shell = std::make_unique<LinuxShell>();
+    Terminal terminal(folder.controllerFolder(), *test.platform);
+
+    QCOMPARE(terminal.handOverToUpdate(), handedOver);
+    if (handedOver) {
+        QTRY_VERIFY(QFile::exists(folder.filePath(QStringLiteral("installed"))));
+    } else {
+        QTest::qWait(200);
+        QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("installed"))));
+    }
+    if (!installedAfter.isEmpty()) {
+        QCOMPARE(terminal.configFtp().readString(keys::settings, keys::verpc), installedAfter);
+    }
+}
+
+void StartupTest::startsWithUpgradedDatabasesAndRestoredTime()
+{
+    TestFolder folder;
+    QVERIFY(installDeliveredFiles(folder));
+    QVERIFY(folder.write(QStringLiteral("controller/infoTavolin.ini"),
+        "[settings]\r\ntempsRestant=00:05:30\r\ndura=30\r\nproteccio=1\r\n"));
+    TestPlatform test(folder);
+    Terminal terminal(folder.controllerFolder(), *test.platform);
+    clickModalButton(QStringLiteral("btnOk")); // the coin acceptor of this test has no device
+    QCOMPARE(terminal.start(), Terminal::StartOutcome::Running);
+
+    TfrmMenuPrincipal *bar = terminal.menuPrincipal();
+    QVERIFY(bar);
+    bar->show();
+    QCOMPARE(bar->lblTempsRestant->text(), QStringLiteral("00:05:30"));
+    QCOMPARE(bar->btnInici->text(), QStringLiteral("Inicio"));
+    QCOMPARE(bar->SesioOberta, 0);
+
+    Database db;
+    const Status opened = db.open(folder.filePath(QStringLiteral("controller/BD/data.mdb")));
+    QVERIFY2(opened, qPrintable(opened.error()));
+    QCOMPARE(db.queryValue(QStringLiteral("SELECT COUNT(*) FROM Botons")).value().toInt(), 100);
+
+    // The update account is rewritten at every start, readable by the kiosk user alone.
+    const IniFile ftp = terminal.configFtp();
+    QCOMPARE(ftp.readString(keys::settings, keys::usuari), QStringLiteral("actualizacion"));
+    QCOMPARE(QFile::permissions(ftp.path()) & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+    QVERIFY(test.shell->skipped.join(QLatin1Char('\n')).contains(QStringLiteral("xcopy")));
+    terminal.endProgram();
+}
+
+void StartupTest::databaseFolderWithOrWithoutSeparator()
+{
+    for (const char *suffix : {"", "/"}) {
+        TestFolder folder;
+        QVERIFY(installDeliveredFiles(folder));
+        const QString ruta = folder.filePath(QStringLiteral("controller/BD")) + QLatin1String(suffix);
+        QVERIFY(
+            folder.write(QStringLiteral("controller/infoTavolin.ini"), "[settings]\r\nruta=" + ruta.toUtf8() + "\r\n"));
+        TestPlatform test(folder);
+        Terminal terminal(folder.controllerFolder(), *test.platform);
+        clickModalButton(QStringLiteral("btnOk"));
+        QCOMPARE(terminal.start(), Terminal::StartOutcome::Running);
+        QCOMPARE(terminal.menuPrincipal()->Ruta, folder.filePath(QStringLiteral("controller/BD/")));
+        terminal.endProgram();
+    }
+}
+
+void StartupTest::missingDatabaseAsksForTheFolder()
+{
+    TestFolder folder;
+    TestPlatform test(folder);
+    Terminal terminal(folder.controllerFolder(), *test.platform);
+    bool asked = false;
+    whenModal([&asked](QWidget *modal) {
+        asked = qobject_cast<TfrmRutaBD *>(modal) != nullptr;
+        modal->close();
+    });
+    QCOMPARE(terminal.start(), Terminal::StartOutcome::NoDatabase);
+    QVERIFY(asked);
+    QVERIFY(terminal.isEnding());
+    QVERIFY(!terminal.configuracio());
+}
+
+void StartupTest::databasePathDialog()
+{
+    TestFolder folder;
+    QVERIFY(installDeliveredFiles(folder));
+    TestPlatform test(folder);
+    Terminal terminal(folder.controllerFolder(), *test.platform);
+    TfrmRutaBD dialog(terminal);
+    dialog.show();
+    QCOMPARE(dialog.txtRuta->text(), folder.filePath(QStringLiteral("controller/BD")));
+
+    // A folder without data.mdb: the dialog stays open and nothing is written.
+    dialog.txtRuta->setText(folder.path());
+    clickModalButton(QStringLiteral("btnOk"));
+    dialog.btnAceptarClick();
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.result(), 0);
+    QVERIFY(!terminal.settings().readRaw(keys::settings, keys::ruta));
+
+    dialog.txtRuta->setText(folder.filePath(QStringLiteral("controller/BD")));
+    clickModalButton(QStringLiteral("btnOk"));
+    dialog.btnAceptarClick();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(
+        terminal.settings().readString(keys::settings, keys::ruta), folder.filePath(QStringLiteral("controller/BD")));
+}
+
+void StartupTest::accessFileIsRefusedAtStart()
+{
+    TestFolder folder;
+    QVERIFY(installDeliveredFiles(folder));
+    QByteArray jet(2048, '\0');
+    jet.replace(4, 15, "Standard Jet DB");
+    QVERIFY(folder.write(QStringLiteral("controller/BD/data.mdb"), jet));
+    TestPlatform test(folder);
+    Terminal terminal(folder.controllerFolder(), *test.platform);
+    QString shown;
+    whenModal([&shown](QWidget *modal) {
+        if (auto *text = modal->findChild<QLabel *>(QStringLiteral("balloonText"))) {
+            shown = text->text();
+        }
+        clickModalButton(QStringLiteral("btnOk"), 10);
+        modal->close();
+    });
+    QCOMPARE(terminal.start(), Terminal::StartOutcome::Running);
+    QCOMPARE(shown, terminal.languageText(QStringLiteral("MsgBox_MenuPrincipal"), QStringLiteral("mp_8")));
+    QVERIFY(!shown.isEmpty());
+    terminal.endProgram();
+}
+
+QTEST_MAIN(StartupTest)
+#include "tst_startup.moc"
