@@ -1,6 +1,7 @@
 #include "admin/Configuracio.h"
 
 #include "admin/InputFilters.h"
+#include "admin/Proteccio.h"
 #include "app/Terminal.h"
 #include "common/Money.h"
 #include "common/SettingsKeys.h"
@@ -8,6 +9,10 @@
 #include "kiosk/Asistent.h"
 #include "kiosk/Bonificacio.h"
 #include "kiosk/MenuPrincipal.h"
+#include "menus/FormTextsCatalogue.h"
+#include "menus/Idiomes.h"
+#include "menus/Localiser.h"
+#include "menus/TextosMuntats.h"
 #include "platform/Crypto.h"
 #include "platform/Platform.h"
 
@@ -32,8 +37,11 @@
 #include <QStackedWidget>
 #include <QTimeEdit>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <array>
 
 Q_LOGGING_CATEGORY(lcConsole, "tavolin.console")
 
@@ -105,6 +113,7 @@ QDoubleSpinBox *spin(QWidget *parent, const QString &name, int decimals)
 TfrmConfiguracio::TfrmConfiguracio(Terminal &terminal, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , m_terminal(terminal)
+    , m_proteccio(std::make_unique<SystemProtection>(terminal))
 {
     setObjectName(QStringLiteral("frmConfiguracio"));
     setWindowTitle(QStringLiteral("Tavolin"));
@@ -117,19 +126,25 @@ TfrmConfiguracio::~TfrmConfiguracio() = default;
 void TfrmConfiguracio::FormCreate()
 {
     // 1.
+    Localitza(m_terminal.idiomaActual());
     CarregaConfiguracio();
     // 2. Ten pixels from the top of the screen, centred across.
     if (QScreen *screen = QApplication::primaryScreen()) {
         move(screen->geometry().center().x() - width() / 2, screen->geometry().top() + 10);
     }
+    // 3. Before anything is written into them.
+    if (PolicyStore *store = m_terminal.platform().policies.get()) {
+        proteccio::createPolicyKeys(*store);
+    }
     // 4. Nothing of an earlier customer survives a restart.
     BuidaCarpeta(m_desktopFolder);
     BuidaCarpeta(m_documentsFolder);
     QDir().mkpath(m_documentsFolder);
-    // 8. The clock and the window keeper start once the lock-down state is applied.
-    if (TfrmMenuPrincipal *kiosk = m_terminal.menuPrincipal()) {
-        kiosk->TmMostraFormularis->start();
-        kiosk->startClock();
+    // 8. Either way the clock starts; a failed policy write leaves it stopped.
+    if (m_terminal.settings().readBool(keys::settings, keys::proteccio, true)) {
+        m_proteccio->protect();
+    } else {
+        m_proteccio->unprotect();
     }
 }
 
@@ -160,6 +175,28 @@ void TfrmConfiguracio::buildFrame()
     captionFont.setPixelSize(16);
     LCaption->setFont(captionFont);
     header->addWidget(LCaption, 1);
+    // The flags show the console in another language without touching the kiosk's.
+    const std::array<std::pair<QToolButton **, const char *>, 5> flags{{
+        {&imgSp, "imgSp"},
+        {&imgAle, "imgAle"},
+        {&imgIng, "imgIng"},
+        {&imgFr, "imgFr"},
+        {&imgPor, "imgPor"},
+    }};
+    for (size_t i = 0; i < flags.size(); ++i) {
+        const QString code = idiomes::languages()[i].code.toString();
+        auto *flag = new QToolButton(this);
+        flag->setObjectName(QLatin1String(flags[i].second));
+        flag->setIcon(QIcon(QStringLiteral(":/art/flag_") + code + QStringLiteral(".png")));
+        flag->setIconSize(QSize(24, 16));
+        flag->setAutoRaise(true);
+        flag->setToolTip(idiomes::languages()[i].flagHint.toString());
+        connect(flag, &QToolButton::clicked, this, [this, code] {
+            Localitza(code);
+        });
+        header->addWidget(flag);
+        *flags[i].first = flag;
+    }
     right->addLayout(header);
 
     PageControl1 = new QStackedWidget(this);
@@ -197,6 +234,20 @@ void TfrmConfiguracio::buildFrame()
     right->addWidget(PageControl1, 1);
     middle->addLayout(right, 1);
     outer->addLayout(middle, 1);
+
+    auto *pnlBotons = new QWidget(this);
+    pnlBotons->setObjectName(QStringLiteral("pnlBotons"));
+    auto *bottom = new QHBoxLayout(pnlBotons);
+    bottom->addStretch(1);
+    btnProteger = new QPushButton(QStringLiteral("&Proteger Sistema"), pnlBotons);
+    btnProteger->setObjectName(QStringLiteral("btnProteger"));
+    btnDesproteger = new QPushButton(QStringLiteral("&Desproteger Sistema"), pnlBotons);
+    btnDesproteger->setObjectName(QStringLiteral("btnDesproteger"));
+    bottom->addWidget(btnProteger);
+    bottom->addWidget(btnDesproteger);
+    outer->addWidget(pnlBotons);
+    connect(btnProteger, &QPushButton::clicked, this, &TfrmConfiguracio::btnProtegerClick);
+    connect(btnDesproteger, &QPushButton::clicked, this, &TfrmConfiguracio::btnDesprotegerClick);
 
     connect(ArbreMenu, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
         if (item) {
@@ -241,7 +292,8 @@ QWidget *TfrmConfiguracio::buildPage0()
     auto *coin = new QGroupBox(QStringLiteral("Configuración del Monedero"), page);
     coin->setObjectName(QStringLiteral("GbMonedero"));
     auto *coinForm = new QFormLayout(coin);
-    coinForm->addRow(label(coin, "lblDuracio", "Minutos por €"), txtDuracio);
+    lblDuracio = label(coin, "lblDuracio", "Minutos por €");
+    coinForm->addRow(lblDuracio, txtDuracio);
     coinForm->addRow(label(coin, "lblPortCom", "Puerto"), cmbCOM);
     form->addRow(coin);
 
@@ -790,7 +842,40 @@ bool TfrmConfiguracio::eventFilter(QObject *watched, QEvent *event)
 
 QString TfrmConfiguracio::message(const QString &key) const
 {
-    return m_terminal.languageText(QStringLiteral("MsgBox_MenuConfiguracio"), key);
+    return m_texts.value(key);
+}
+
+void TfrmConfiguracio::Localitza(const QString &code)
+{
+    m_texts = localise(this, formTexts(FormId::Configuracio), m_terminal.controllerFolder(), code);
+    lblDuracio->setText(muntats::durationLabel(m_texts.value(QStringLiteral("lblDuracio")), txtMoneda->text()));
+    QStringList periodTexts;
+    for (int i = 1; i <= 4; ++i) {
+        periodTexts += m_texts.value(QStringLiteral("cbenviament") + QString::number(i));
+    }
+    const muntats::ReportPeriods periods = muntats::reportPeriods(periodTexts, m_reportPeriodIndex);
+    cbEnviament->clear();
+    cbEnviament->addItems(periods.items);
+    cbEnviament->setCurrentIndex(periods.current);
+    // After the messages: the memo shows one of them.
+    MemAvis->setPlainText(muntats::memAvis(m_texts.value(QStringLiteral("c_28"))));
+}
+
+void TfrmConfiguracio::FormShow()
+{
+    CarregaConfiguracio();
+    Localitza(m_terminal.idiomaActual());
+    if (QTreeWidgetItem *first = ArbreMenu->topLevelItem(0)) {
+        ArbreMenu->setCurrentItem(first);
+    }
+    ArbreMenuChanging(0);
+    setFocus();
+}
+
+void TfrmConfiguracio::showEvent(QShowEvent *event)
+{
+    FormShow();
+    QDialog::showEvent(event);
 }
 
 void TfrmConfiguracio::mskConfirmaPSWExit()
@@ -798,6 +883,16 @@ void TfrmConfiguracio::mskConfirmaPSWExit()
     if (passwordFieldsDiffer()) {
         m_terminal.asistent().show(MessageKind::Error, message(QStringLiteral("c_10")));
     }
+}
+
+void TfrmConfiguracio::btnProtegerClick()
+{
+    m_proteccio->switchTo(true, *this, message(QStringLiteral("c_10")));
+}
+
+void TfrmConfiguracio::btnDesprotegerClick()
+{
+    m_proteccio->switchTo(false, *this, message(QStringLiteral("c_11")));
 }
 
 void TfrmConfiguracio::dirRutaEnter()

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "common/Result.h"
+#include "menus/Localitzacio.h"
 
 #include <QDialog>
 #include <QHash>
 #include <QList>
 #include <QString>
+
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -16,11 +19,13 @@ class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
 class QTimeEdit;
+class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace tavolin {
 
+class SystemProtection;
 class Terminal;
 struct BonusSettings;
 
@@ -38,6 +43,11 @@ public:
     // Start-up: loads the settings, empties the customer's folders and applies the lock-down
     // state, which starts the kiosk's clock.
     void FormCreate();
+    // Shown: loads the settings, localises in the kiosk's language and opens page 0.
+    void FormShow();
+    // Localises the console from the file of `code`; the kiosk's language and the settings stay
+    // as they are (the flags use it to show the console in another language until it is next shown).
+    void Localitza(const QString &code);
 
     // Reads every key into the fields / writes every field to its key, in the system's order.
     void CarregaConfiguracio();
@@ -132,6 +142,18 @@ public:
     QTreeWidget *ArbreMenu = nullptr;
     QStackedWidget *PageControl1 = nullptr;
     QLabel *LCaption = nullptr;
+    QPushButton *btnProteger = nullptr;
+    QPushButton *btnDesproteger = nullptr;
+
+    // The lock-down, applied at start-up and switched by the two buttons.
+    SystemProtection &proteccio() { return *m_proteccio; }
+    QLabel *lblDuracio = nullptr;
+    // Flags of the title panel: esp, ale, ang, fra, por.
+    QToolButton *imgSp = nullptr;
+    QToolButton *imgAle = nullptr;
+    QToolButton *imgIng = nullptr;
+    QToolButton *imgFr = nullptr;
+    QToolButton *imgPor = nullptr;
 
     // Handlers.
     void ArbreMenuChanging(int item);
@@ -140,9 +162,12 @@ public:
     void dirRutaEnter();
     void dirRutaExit();
     void mskConfirmaPSWExit();
+    void btnProtegerClick();
+    void btnDesprotegerClick();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     // A text of the console's message section in the current language.
@@ -167,6 +192,9 @@ private:
     QString m_desktopFolder;
     QString m_rememberedRuta;
     int m_reportPeriodIndex = 0;
+    std::unique_ptr<SystemProtection> m_proteccio;
+    // Texts the last localisation kept: messages and the parts of assembled captions.
+    LocalisedTexts m_texts;
 };
 
 } // namespace tavolin

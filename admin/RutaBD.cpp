@@ -3,6 +3,8 @@
 #include "app/Terminal.h"
 #include "common/SettingsKeys.h"
 #include "kiosk/Asistent.h"
+#include "menus/FormTextsCatalogue.h"
+#include "menus/Localiser.h"
 #include "platform/Platform.h"
 
 #include <QFileInfo>
@@ -60,8 +62,10 @@ void TfrmRutaBD::FormShow()
 {
     txtRuta->setText(
         m_terminal.settings().readString(keys::settings, keys::ruta, m_terminal.path(QStringLiteral("BD"))));
-    m_rb1 = m_terminal.languageText(QStringLiteral("MsgBox_RutaBD"), QStringLiteral("rb_1"));
-    m_rb2 = m_terminal.languageText(QStringLiteral("MsgBox_RutaBD"), QStringLiteral("rb_2"));
+    const LocalisedTexts texts =
+        localise(this, formTexts(FormId::RutaBD), m_terminal.controllerFolder(), m_terminal.idiomaActual());
+    m_rb1 = texts.value(QStringLiteral("rb_1"));
+    m_rb2 = texts.value(QStringLiteral("rb_2"));
 }
 
 void TfrmRutaBD::btnAceptarClick()

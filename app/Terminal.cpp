@@ -4,17 +4,27 @@
 #include "common/SettingsKeys.h"
 #include "kiosk/Asistent.h"
 #include "kiosk/AvisMode.h"
+#include "kiosk/Menu.h"
 #include "kiosk/MenuPrincipal.h"
 #include "menus/Idiomes.h"
 #include "platform/Crypto.h"
 #include "platform/Platform.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QPushButton>
+#include <QTimer>
 
 Q_LOGGING_CATEGORY(lcTerminal, "tavolin.terminal")
+
+// The artwork lives in the forms library; a static library's resources load only when asked.
+static void loadArtwork()
+{
+    Q_INIT_RESOURCE(art);
+}
 
 namespace tavolin {
 
@@ -24,12 +34,15 @@ Terminal::Terminal(const QString &controllerFolder, Platform &platform)
     , m_regional(
           platform.config.decimalSeparator(), platform.config.shortDateFormat(), platform.config.longTimeFormat())
     , m_asistent(std::make_unique<BalloonAsistent>())
-{ }
+{
+    loadArtwork();
+}
 
 Terminal::~Terminal()
 {
     m_ending = true;
     m_configuracio.reset();
+    m_menu.reset();
     m_avisMode.reset();
     m_menuPrincipal.reset();
 }
@@ -134,18 +147,58 @@ Terminal::StartOutcome Terminal::createForms()
     }
     // The order matters: the console's start-up reads the kiosk's folders and starts its clock.
     m_avisMode = std::make_unique<TfrmAvisMode>(*this);
+    m_menu = std::make_unique<TfrmMenu>(*this);
     m_configuracio = std::make_unique<TfrmConfiguracio>(*this);
     m_configuracio->FormCreate();
     return StartOutcome::Running;
 }
 
-void Terminal::controlaMenus(bool) { }
+void Terminal::controlaMenus(bool hasCredit)
+{
+    if (!m_menu) {
+        return;
+    }
+    // Saving and recovering follow the console's option; recovering is for a new customer.
+    const bool saveOption = m_configuracio && m_configuracio->CkMostrarGuardarSesion->isChecked();
+    m_menu->btnGuardaSesio->setEnabled(hasCredit && saveOption);
+    m_menu->btnRecuperaSesio->setEnabled(!hasCredit && saveOption);
+    for (QPushButton *button : {m_menu->btnTancaSesio, m_menu->BtnAplicacions, m_menu->btnFavoritos}) {
+        button->setEnabled(hasCredit);
+    }
+}
 
-void Terminal::closeCustomerForms() { }
+void Terminal::closeCustomerForms()
+{
+    // Each form on its own; the pop-ups and the session dialogs join here as they arrive.
+    if (m_menu && m_menu->isVisible()) {
+        m_menu->close();
+    }
+}
 
-void Terminal::closeStartMenu() { }
+void Terminal::closeStartMenu()
+{
+    if (m_menu) {
+        m_menu->TancaMenus();
+    }
+}
 
-void Terminal::toggleStartMenu() { }
+void Terminal::toggleStartMenu()
+{
+    if (!m_menu || !m_menuPrincipal) {
+        return;
+    }
+    if (m_menu->isVisible()) {
+        m_menuPrincipal->TmMostraFormularis->start();
+        m_menu->close();
+    } else {
+        // The window keeper would raise the bar over the open menu.
+        m_menuPrincipal->TmMostraFormularis->stop();
+        m_menu->move(startmenu::menuLeft, startmenu::menuTop(m_menuPrincipal->y()));
+        m_menu->show();
+        m_menu->raise();
+    }
+    m_menu->closePopups();
+}
 
 void Terminal::openCustomerHelp()
 {
@@ -160,7 +213,7 @@ void Terminal::openCustomerHelp()
 
 bool Terminal::customerDialogShowing() const
 {
-    return m_configuracio && m_configuracio->isVisible();
+    return (m_configuracio && m_configuracio->isVisible()) || (m_menu && m_menu->dialogShowing());
 }
 
 void Terminal::endProgram()

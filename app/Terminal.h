@@ -13,6 +13,7 @@ namespace tavolin {
 class Asistent;
 class TfrmAvisMode;
 class TfrmConfiguracio;
+class TfrmMenu;
 class TfrmMenuPrincipal;
 struct Platform;
 
@@ -59,6 +60,7 @@ public:
     TfrmMenuPrincipal *menuPrincipal() const { return m_menuPrincipal.get(); }
     TfrmAvisMode *avisMode() const { return m_avisMode.get(); }
     TfrmConfiguracio *configuracio() const { return m_configuracio.get(); }
+    TfrmMenu *menu() const { return m_menu.get(); }
 
     // Where the customer's menus and dialogs plug in: the session clock and the bar call these,
     // and each acts on the forms that exist.
@@ -82,6 +84,7 @@ private:
     std::unique_ptr<Asistent> m_asistent;
     std::unique_ptr<TfrmMenuPrincipal> m_menuPrincipal;
     std::unique_ptr<TfrmAvisMode> m_avisMode;
+    std::unique_ptr<TfrmMenu> m_menu;
     std::unique_ptr<TfrmConfiguracio> m_configuracio;
     bool m_ending = false;
     std::function<void()> m_quit;

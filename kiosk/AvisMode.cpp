@@ -1,6 +1,9 @@
 #include "kiosk/AvisMode.h"
 
 #include "app/Terminal.h"
+#include "menus/FormTextsCatalogue.h"
+#include "menus/Localiser.h"
+#include "menus/TextosMuntats.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -32,8 +35,9 @@ TfrmAvisMode::TfrmAvisMode(Terminal &terminal)
 
 void TfrmAvisMode::FormShow()
 {
-    MemAvis->setPlainText(
-        QStringLiteral("\n") + m_terminal.languageText(QStringLiteral("avismode"), QStringLiteral("memoAvis")));
+    const LocalisedTexts texts =
+        localise(this, formTexts(FormId::AvisMode), m_terminal.controllerFolder(), m_terminal.idiomaActual());
+    MemAvis->setPlainText(muntats::noticeMemo(texts.value(QStringLiteral("memoAvis"))));
     QTextOption option = MemAvis->document()->defaultTextOption();
     option.setAlignment(Qt::AlignHCenter);
     MemAvis->document()->setDefaultTextOption(option);

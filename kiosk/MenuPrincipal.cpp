@@ -13,6 +13,8 @@
 #include "kiosk/Bonificacio.h"
 #include "kiosk/Credit.h"
 #include "kiosk/Password.h"
+#include "menus/FormTextsCatalogue.h"
+#include "menus/Localiser.h"
 #include "platform/Platform.h"
 
 #include <QApplication>
@@ -43,6 +45,8 @@ const QString ThirtySeconds = QStringLiteral("00:00:30");
 constexpr int ReadChunk = 256;
 constexpr qint64 ReopenEveryMsecs = 2000;
 constexpr int WindowCloseWaitMsecs = 300;
+constexpr int StartButtonPixelSize = 15;
+constexpr int StartButtonSmallestPixelSize = 10;
 
 // Programs that survive the end of a session (compared without ".exe", in lower case).
 const char *const KeptPrograms[] = {
@@ -101,7 +105,7 @@ TfrmMenuPrincipal::TfrmMenuPrincipal(Terminal &terminal)
     btnInici->setFocusPolicy(Qt::NoFocus);
     QFont startFont(QStringLiteral("Tahoma"));
     startFont.setBold(true);
-    startFont.setPixelSize(15);
+    startFont.setPixelSize(StartButtonPixelSize);
     btnInici->setFont(startFont);
 
     imgAyuda = picture(this, "imgAyuda", ":/art/help.png", 113, 24);
@@ -311,12 +315,22 @@ void TfrmMenuPrincipal::PreparaTerminal()
 
 void TfrmMenuPrincipal::CarregaIdioma()
 {
-    btnInici->setText(m_terminal.languageText(QStringLiteral("menuprincipal"), QStringLiteral("btnInici")));
+    m_messages =
+        localise(this, formTexts(FormId::MenuPrincipal), m_terminal.controllerFolder(), m_terminal.idiomaActual());
+    // The start button keeps its place on the bar; a longer word gets a smaller type instead.
+    QFont startFont = btnInici->font();
+    for (int size = StartButtonPixelSize; size >= StartButtonSmallestPixelSize; --size) {
+        startFont.setPixelSize(size);
+        btnInici->setFont(startFont);
+        if (btnInici->sizeHint().width() <= btnInici->width()) {
+            break;
+        }
+    }
 }
 
 QString TfrmMenuPrincipal::message(const QString &key) const
 {
-    return m_terminal.languageText(QStringLiteral("MsgBox_MenuPrincipal"), key);
+    return m_messages.value(key);
 }
 
 void TfrmMenuPrincipal::showEvent(QShowEvent *event)

@@ -3,6 +3,7 @@
 #include "common/Money.h"
 #include "kiosk/CoinMessages.h"
 #include "kiosk/CreditClock.h"
+#include "menus/Localitzacio.h"
 
 #include <QString>
 #include <QWidget>
@@ -127,6 +128,8 @@ private:
     qint64 m_nextReopenAt = 0;
     bool m_restarting = false;
     bool m_docked = false;
+    // The message texts as the last CarregaIdioma read them.
+    LocalisedTexts m_messages;
 };
 
 } // namespace tavolin

@@ -301,7 +301,8 @@ private Q_SLOTS:
 
         const Status status = m_windows->closeWindow(w, 5000);
         QVERIFY2(status.ok(), qPrintable(status.error()));
-        QVERIFY(!find(w));
+        // The window is gone; the window manager updates its client list a moment later.
+        QTRY_VERIFY_WITH_TIMEOUT(!find(w), 2000);
     }
 
     void closeRefusesWhatIsNotATopLevelWindow()

@@ -1,0 +1,36 @@
+#include "menus/CanviIdioma.h"
+
+#include "app/Terminal.h"
+#include "common/SettingsKeys.h"
+#include "kiosk/MenuPrincipal.h"
+#include "menus/FormTextsCatalogue.h"
+#include "menus/Localiser.h"
+
+#include <algorithm>
+
+namespace tavolin {
+
+void switchKioskLanguage(Terminal &terminal, const QString &code, const BackgroundMenuSwitchSteps &backgroundMenuSteps)
+{
+    // 1. At once: a restart in between must come back in the chosen language.
+    terminal.settings().writeString(keys::settings, keys::idioma, code);
+    TfrmMenuPrincipal *bar = terminal.menuPrincipal();
+    if (bar) {
+        // 2.
+        bar->idiomaActual = code;
+        // 3. Only the caption: the bar's message texts follow at its next showing.
+        const FormTexts &texts = formTexts(FormId::MenuPrincipal);
+        const auto section = std::find_if(texts.sections.cbegin(), texts.sections.cend(), [](const SectionKeys &s) {
+            return s.section == QLatin1String("menuprincipal");
+        });
+        if (section != texts.sections.cend()) {
+            localise(bar, *section, LanguageTexts::forLanguage(terminal.controllerFolder(), code));
+        }
+    }
+    // 4. and 5.
+    if (backgroundMenuSteps) {
+        backgroundMenuSteps(code);
+    }
+}
+
+} // namespace tavolin

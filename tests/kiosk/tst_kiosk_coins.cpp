@@ -1,0 +1,225 @@
+// The kiosk bar's coin poll end to end: acceptor messages on a real serial line (a
+// pseudo-terminal), credit on the bar, takings and sessions counted in the settings file.
+
+#include "admin/Configuracio.h"
+#include "kiosk/AvisMode.h"
+#include "kiosk/Password.h"
+#include "support/ModalHelper.h"
+#include "tst_kiosk_rig.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <memory>
+
+using namespace tavolin;
+using namespace tavolin::test;
+
+class KioskCoinsTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void payments_data();
+    void payments();
+    void noCreditWhileTheNoticeShows();
+    void serviceCodeWithoutPasswordOpensTheConsole();
+    void serviceCodeAsksForThePassword_data();
+    void serviceCodeAsksForThePassword();
+    void thousandCoinsAddUpExactly();
+};
+
+void KioskCoinsTest::payments_data()
+{
+    // Each chunk is written to the line, then the clock moves a second and the bar polls once;
+    // `labels` is the remaining time after each poll.
+    QTest::addColumn<QList<QByteArray>>("chunks");
+    QTest::addColumn<QString>("factor");
+    QTest::addColumn<QStringList>("labels");
+    QTest::addColumn<QString>("takings");
+    QTest::addColumn<int>("sessions");
+    QTest::addColumn<int>("sounds");
+
+    QTest::newRow("0101, factor 1: three minutes")
+        << QList<QByteArray>{"A0101B"} << "1" << QStringList{"00:03:00"} << "0,1" << 1 << 1;
+    QTest::newRow("0120, factor 0,5: one unit")
+        << QList<QByteArray>{"A0120B"} << "0,5" << QStringList{"00:30:00"} << "1" << 1 << 1;
+    QTest::newRow("unparsable factor counts as 1")
+        << QList<QByteArray>{"A0101B"} << "abc" << QStringList{"00:03:00"} << "0,1" << 1 << 1;
+    QTest::newRow("0100 pays nothing but begins a session")
+        << QList<QByteArray>{"A0100B"} << "1" << QStringList{"00:00:00"} << "0" << 1 << 1;
+    QTest::newRow("0050 pays nothing but begins a session")
+        << QList<QByteArray>{"A0050B"} << "1" << QStringList{"00:00:00"} << "0" << 1 << 1;
+    QTest::newRow("noise before a message")
+        << QList<QByteArray>{"xyz!!", "A0101B"} << "1" << QStringList{"00:00:00", "00:03:00"} << "0,1" << 1 << 1;
+    QTest::newRow("non-numeric message, then a good one")
+        << QList<QByteArray>{"A01x1B", "A0101B"} << "1" << QStringList{"00:00:00", "00:03:00"} << "0,1" << 1 << 1;
+    // A truncated message must not swallow the first byte of the next one.
+    QTest::newRow("truncated message, quiet second, good message")
+        << QList<QByteArray>{"A0101", {}, "A0120B"} << "1" << QStringList{"00:00:00", "00:00:00", "01:00:00"} << "2"
+        << 1 << 1;
+    QTest::newRow("message split over two polls is credited once")
+        << QList<QByteArray>{"A01", "01B", {}} << "1" << QStringList{"00:00:00", "00:03:00", "00:03:00"} << "0,1"
+        << 1 << 1;
+    QTest::newRow("two queued messages: one per poll")
+        << QList<QByteArray>{"A0101BA0102B", {}, {}} << "1" << QStringList{"00:03:00", "00:09:00", "00:09:00"}
+        << "0,3" << 1 << 2;
+}
+
+void KioskCoinsTest::payments()
+{
+    QFETCH(QList<QByteArray>, chunks);
+    QFETCH(QString, factor);
+    QFETCH(QStringList, labels);
+    QFETCH(QString, takings);
+    QFETCH(int, sessions);
+    QFETCH(int, sounds);
+
+    KioskRig rig;
+    QVERIFY(rig.ready);
+    rig.terminal->configuracio()->txtConverion->setText(factor);
+    for (qsizetype i = 0; i < chunks.size(); ++i) {
+        if (!chunks.at(i).isEmpty()) {
+            QVERIFY(rig.send(chunks.at(i)));
+        }
+        rig.test->clock->advance(1000);
+        rig.bar->LlegeixMoneder();
+        QCOMPARE(rig.label(), labels.at(i));
+    }
+    QCOMPARE(rig.setting(keys::imptotal), takings);
+    QCOMPARE(rig.setting(keys::impparcial), takings);
+    QCOMPARE(rig.setting(keys::contaconexions), QString::number(sessions));
+    QCOMPARE(rig.setting(keys::tempsRestant), labels.constLast());
+    QCOMPARE(rig.played(), QStringList(sounds, rig.terminal->path(QStringLiteral("SO/s7.wav"))));
+    QCOMPARE(rig.bar->SesioOberta, -1);
+}
+
+void KioskCoinsTest::noCreditWhileTheNoticeShows()
+{
+    KioskRig rig;
+    QVERIFY(rig.ready);
+    const QByteArray before = rig.folder.read(QStringLiteral("controller/infoTavolin.ini"));
+    rig.terminal->avisMode()->show();
+    QVERIFY(rig.send("A0101B"));
+    rig.bar->LlegeixMoneder();
+    QCOMPARE(rig.label(), QStringLiteral("00:00:00"));
+    QCOMPARE(rig.bar->SesioOberta, -1);
+    QVERIFY(rig.played().isEmpty());
+    QCOMPARE(rig.folder.read(QStringLiteral("controller/infoTavolin.ini")), before);
+
+    // Once the notice is gone the next coin pays.
+    rig.terminal->avisMode()->hide();
+    QVERIFY(rig.send("A0101B"));
+    rig.bar->LlegeixMoneder();
+    QCOMPARE(rig.label(), QStringLiteral("00:03:00"));
+    QCOMPARE(rig.setting(keys::contaconexions), QStringLiteral("1"));
+}
+
+void KioskCoinsTest::serviceCodeWithoutPasswordOpensTheConsole()
+{
+    KioskRig rig;
+    QVERIFY(rig.ready);
+    QVERIFY(rig.send("A0101B"));
+    rig.bar->LlegeixMoneder();
+    QCOMPARE(rig.bar->SesioOberta, -1);
+
+    bool console = false;
+    whenModal([&console](QWidget *modal) {
+        console = qobject_cast<TfrmConfiguracio *>(modal) != nullptr;
+        modal->close();
+    });
+    QVERIFY(rig.send("A0099B"));
+    rig.bar->LlegeixMoneder();
+    QVERIFY(console);
+    QCOMPARE(rig.bar->SesioOberta, 0);
+    QCOMPARE(rig.label(), QStringLiteral("00:03:00"));
+    QCOMPARE(rig.setting(keys::contaconexions), QStringLiteral("1"));
+    QCOMPARE(rig.setting(keys::imptotal), QStringLiteral("0,1"));
+    QCOMPARE(rig.played().size(), 1);
+    // The timers the console stops while it shows run again.
+    QVERIFY(rig.bar->TmMostraFormularis->isActive());
+    QVERIFY(rig.bar->TmMostraPresentacio_->isActive());
+}
+
+void KioskCoinsTest::serviceCodeAsksForThePassword_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("opens");
+
+    QTest::newRow("right password, OK") << "Clau 7" << "OKBtn" << true;
+    QTest::newRow("right password, Cancel") << "Clau 7" << "CancelBtn" << true;
+    QTest::newRow("other letter case") << "clau 7" << "OKBtn" << false;
+    QTest::newRow("surrounding blanks") << " Clau 7 " << "OKBtn" << false;
+    QTest::newRow("nothing typed") << "" << "CancelBtn" << false;
+}
+
+void KioskCoinsTest::serviceCodeAsksForThePassword()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, button);
+    QFETCH(bool, opens);
+
+    KioskRig rig;
+    QVERIFY(rig.ready);
+    TfrmConfiguracio *console = rig.terminal->configuracio();
+    console->ePassword->setText(QStringLiteral("Clau 7"));
+    console->mskConfirmaPSW->setText(QStringLiteral("Clau 7"));
+    const Status saved = console->GuardaConfiguracio();
+    QVERIFY2(saved, qPrintable(saved.error()));
+    console->CarregaConfiguracio();
+    QVERIFY(console->passwordIsSet());
+
+    // A row's helpers must not act on the next row's dialogs.
+    auto live = std::make_shared<bool>(true);
+    bool asked = false;
+    bool consoleShown = false;
+    whenModal([&, live](QWidget *modal) {
+        auto *dialog = qobject_cast<TPasswordDlg *>(modal);
+        asked = dialog != nullptr;
+        if (!dialog) {
+            modal->close();
+            return;
+        }
+        dialog->txtPassword->setText(typed);
+        whenModal(
+            [&consoleShown, live](QWidget *next) {
+                if (*live) {
+                    consoleShown = qobject_cast<TfrmConfiguracio *>(next) != nullptr;
+                    next->close();
+                }
+            },
+            1000);
+        dialog->findChild<QPushButton *>(button)->click();
+    });
+    QVERIFY(rig.send("A0099B"));
+    rig.bar->LlegeixMoneder();
+    *live = false;
+    QVERIFY(asked);
+    QCOMPARE(consoleShown, opens);
+    QCOMPARE(rig.bar->SesioOberta, 0);
+    QVERIFY(rig.played().isEmpty());
+    QCOMPARE(rig.setting(keys::contaconexions), QString());
+}
+
+void KioskCoinsTest::thousandCoinsAddUpExactly()
+{
+    KioskRig rig;
+    QVERIFY(rig.ready);
+    const QByteArray tenCoins = QByteArray("A0101B").repeated(10);
+    for (int batch = 0; batch < 100; ++batch) {
+        QVERIFY(rig.send(tenCoins));
+        for (int i = 0; i < 10; ++i) {
+            rig.bar->LlegeixMoneder();
+        }
+    }
+    rig.bar->LlegeixMoneder(); // nothing left
+    QCOMPARE(rig.setting(keys::imptotal), QStringLiteral("100"));
+    QCOMPARE(rig.setting(keys::impparcial), QStringLiteral("100"));
+    QCOMPARE(rig.label(), QStringLiteral("50:00:00"));
+    QCOMPARE(rig.setting(keys::contaconexions), QStringLiteral("1"));
+    QCOMPARE(rig.played().size(), 1000);
+}
+
+QTEST_MAIN(KioskCoinsTest)
+#include "tst_kiosk_coins.moc"

@@ -1,0 +1,145 @@
+#pragma once
+
+// A started terminal whose coin acceptor is one end of a pseudo-terminal pair: the test writes
+// acceptor messages into the other end and runs the kiosk's poll and tick itself.
+
+#include "app/Terminal.h"
+#include "common/IniFile.h"
+#include "common/SettingsKeys.h"
+#include "kiosk/MenuPrincipal.h"
+#include "support/Doubles.h"
+#include "support/TestFolder.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <memory>
+
+namespace tavolin::test {
+
+class KioskRig
+{
+public:
+    // `settings` is the initial infoTavolin.ini ("[settings]" lines).
+    explicit KioskRig(const QByteArray &settings = "[settings]\r\ndura=30\r\n")
+    {
+        if (!installDeliveredFiles(folder) || !folder.write(QStringLiteral("controller/infoTavolin.ini"), settings)) {
+            return;
+        }
+        master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+            return;
+        }
+        const QString slave = QString::fromLocal8Bit(::ptsname(master));
+        // A second handle on the acceptor's end tells how many bytes wait in its input queue.
+        watcher = ::open(slave.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        const QString platformFile = QStringLiteral("controller/tavolin-platform.ini");
+        QString platformText = QString::fromUtf8(folder.read(platformFile));
+        platformText.replace(QRegularExpression(QStringLiteral("^COM1=.*$"), QRegularExpression::MultilineOption),
+            QStringLiteral("COM1=") + slave);
+        if (watcher < 0 || !folder.write(platformFile, platformText.toUtf8())) {
+            return;
+        }
+        test = std::make_unique<TestPlatform>(folder);
+        terminal = std::make_unique<Terminal>(folder.controllerFolder(), *test->platform);
+        if (terminal->start() != Terminal::StartOutcome::Running || !terminal->menuPrincipal()
+            || !terminal->configuracio()) {
+            return;
+        }
+        bar = terminal->menuPrincipal();
+        // The test drives the tick and the daily timer; the clock itself keeps counting.
+        bar->TmHora->stop();
+        bar->TmHoraDiaria->stop();
+        ready = true;
+    }
+
+    ~KioskRig()
+    {
+        terminal.reset();
+        if (watcher >= 0) {
+            ::close(watcher);
+        }
+        if (master >= 0) {
+            ::close(master);
+        }
+    }
+
+    int queued() const
+    {
+        int n = 0;
+        return ::ioctl(watcher, FIONREAD, &n) == 0 ? n : -1;
+    }
+
+    // Writes bytes as the acceptor would and waits until the kiosk's end can read them all.
+    bool send(const QByteArray &bytes)
+    {
+        const int before = queued();
+        if (::write(master, bytes.constData(), bytes.size()) != bytes.size()) {
+            return false;
+        }
+        return QTest::qWaitFor([&]() { return queued() >= before + bytes.size(); });
+    }
+
+    // One second of the session clock.
+    void tick(qint64 msecs = 1000)
+    {
+        test->clock->advance(msecs);
+        bar->TmHoraTimer();
+    }
+
+    IniFile settings() const { return terminal->settings(); }
+    QString setting(const QString &key) const { return settings().readString(keys::settings, key); }
+    QString label() const { return bar->lblTempsRestant->text(); }
+    QStringList played() const { return test->sound->played; }
+
+    TestFolder folder;
+    int master = -1;
+    int watcher = -1;
+    std::unique_ptr<TestPlatform> test;
+    std::unique_ptr<Terminal> terminal;
+    TfrmMenuPrincipal *bar = nullptr;
+    bool ready = false;
+};
+
+// True once `pid` has ended (reaped, or a zombie, which is reaped here).
+inline bool processGone(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return true;
+    }
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    if (close < 0 || close + 2 >= text.size()) {
+        return true;
+    }
+    const char state = text.at(close + 2);
+    if (state == 'Z' || state == 'X') {
+        ::waitpid(pid, nullptr, WNOHANG);
+        return true;
+    }
+    return false;
+}
+
+// Ends a process the test started, by its pid, and reaps it when it is the test's child.
+inline void endProcess(qint64 pid)
+{
+    if (pid > 0 && !processGone(pid_t(pid))) {
+        ::kill(pid_t(pid), SIGKILL);
+        (void)QTest::qWaitFor([pid]() { return processGone(pid_t(pid)); });
+    }
+}
+
+} // namespace tavolin::test
