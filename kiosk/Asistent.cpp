@@ -11,6 +11,20 @@
 
 namespace tavolin {
 
+QString Asistent::buttonText(MessageResult button) const
+{
+    switch (button) {
+    case MessageResult::Yes:
+        return m_yes.isEmpty() ? QStringLiteral("Yes") : m_yes;
+    case MessageResult::No:
+        return m_no.isEmpty() ? QStringLiteral("No") : m_no;
+    case MessageResult::Ok:
+    case MessageResult::Closed:
+        break;
+    }
+    return m_ok.isEmpty() ? QStringLiteral("OK") : m_ok;
+}
+
 namespace {
 
 constexpr int ClosedResult = -1;
@@ -84,10 +98,10 @@ MessageResult BalloonAsistent::show(MessageKind kind, const QString &text, Messa
         row->addWidget(button);
     };
     if (buttons == MessageButtons::YesNo) {
-        addButton(QStringLiteral("btnYes"), QStringLiteral("Yes"), YesResult, true);
-        addButton(QStringLiteral("btnNo"), QStringLiteral("No"), NoResult, false);
+        addButton(QStringLiteral("btnYes"), buttonText(MessageResult::Yes), YesResult, true);
+        addButton(QStringLiteral("btnNo"), buttonText(MessageResult::No), NoResult, false);
     } else {
-        addButton(QStringLiteral("btnOk"), QStringLiteral("OK"), OkResult, true);
+        addButton(QStringLiteral("btnOk"), buttonText(MessageResult::Ok), OkResult, true);
     }
     layout->addLayout(row);
 

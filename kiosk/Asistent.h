@@ -24,12 +24,26 @@ public:
     void setTitle(const QString &title) { m_title = title; }
     const QString &title() const { return m_title; }
 
+    // The button captions in the kiosk's language; an empty text keeps the built-in caption.
+    void setButtonTexts(const QString &ok, const QString &yes, const QString &no)
+    {
+        m_ok = ok;
+        m_yes = yes;
+        m_no = no;
+    }
+
     virtual MessageResult show(MessageKind kind, const QString &text, MessageButtons buttons = MessageButtons::Ok) = 0;
     virtual void close() = 0;
     virtual bool isShowing() const = 0;
 
+protected:
+    QString buttonText(MessageResult button) const;
+
 private:
     QString m_title = QStringLiteral("Tavolin");
+    QString m_ok;
+    QString m_yes;
+    QString m_no;
 };
 
 // The Qt balloon: a small frameless, always-on-top dialog centred on the screen, run with exec().

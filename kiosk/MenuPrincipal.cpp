@@ -317,6 +317,8 @@ void TfrmMenuPrincipal::CarregaIdioma()
 {
     m_messages =
         localise(this, formTexts(FormId::MenuPrincipal), m_terminal.controllerFolder(), m_terminal.idiomaActual());
+    m_terminal.asistent().setButtonTexts(m_messages.value(QStringLiteral("btnOk")),
+        m_messages.value(QStringLiteral("btnYes")), m_messages.value(QStringLiteral("btnNo")));
     // The start button keeps its place on the bar; a longer word gets a smaller type instead.
     QFont startFont = btnInici->font();
     for (int size = StartButtonPixelSize; size >= StartButtonSmallestPixelSize; --size) {
@@ -530,6 +532,7 @@ void TfrmMenuPrincipal::LlegeixMoneder()
         return;
     }
     TPasswordDlg dialog;
+    localise(&dialog, formTexts(FormId::PasswordDlg), m_terminal.controllerFolder(), m_terminal.idiomaActual());
     dialog.exec();
     const QString typed = dialog.txtPassword->text();
     if (console->checkPassword(typed)) {

@@ -39,7 +39,14 @@ FormTexts menuPrincipal()
                 {u"mp_5"_s, u"mp_8"_s, u"mp_9_1"_s, u"mp_9_2"_s, u"mp_10_1"_s, u"mp_10_2"_s, u"mp_11"_s, u"mp_13"_s,
                     // Refusal of a database file in the old format.
                     u"mp_14"_s}),
+            // The buttons of the kiosk's message balloons.
+            messageSection(u"asistent"_s, {u"btnOk"_s, u"btnYes"_s, u"btnNo"_s}),
         }};
+}
+
+FormTexts passwordDlg()
+{
+    return {u"TPasswordDlg"_s, {{u"password"_s, captions({u"lblPassword"_s, u"OKBtn"_s, u"CancelBtn"_s})}}};
 }
 
 FormTexts menu()
@@ -301,7 +308,7 @@ FormTexts video()
     return {u"TfrmVideo"_s, {pricePerHour()}};
 }
 
-constexpr std::array<FormId, 19> forms{
+constexpr std::array<FormId, 20> forms{
     FormId::MenuPrincipal,
     FormId::Menu,
     FormId::MenudeFons,
@@ -321,9 +328,10 @@ constexpr std::array<FormId, 19> forms{
     FormId::InfoHappyHour,
     FormId::Configuracio,
     FormId::Video,
+    FormId::PasswordDlg,
 };
 
-static_assert(static_cast<size_t>(FormId::Video) + 1 == forms.size(), "every form once, in the order of FormId");
+static_assert(static_cast<size_t>(FormId::PasswordDlg) + 1 == forms.size(), "every form once, in the order of FormId");
 
 FormTexts build(FormId id)
 {
@@ -366,6 +374,8 @@ FormTexts build(FormId id)
         return configuracio();
     case FormId::Video:
         return video();
+    case FormId::PasswordDlg:
+        return passwordDlg();
     }
     return {};
 }

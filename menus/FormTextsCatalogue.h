@@ -27,6 +27,7 @@ enum class FormId {
     InfoHappyHour, // TfrmInfoHappyHour
     Configuracio, // TfrmConfiguracio, the console
     Video, // TfrmVideo, the idle presentation
+    PasswordDlg, // TPasswordDlg, the console's password prompt
 };
 
 // The declaration of one form's texts: the sections and keys it reads, in reading order.

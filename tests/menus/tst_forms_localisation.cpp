@@ -1,6 +1,7 @@
 #include "admin/Configuracio.h"
 #include "app/Terminal.h"
 #include "common/SettingsKeys.h"
+#include "kiosk/Asistent.h"
 #include "kiosk/AvisMode.h"
 #include "kiosk/MenuPrincipal.h"
 #include "menus/CanviIdioma.h"
@@ -22,6 +23,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+using namespace Qt::StringLiterals;
 using namespace tavolin;
 using namespace tavolin::test;
 
@@ -90,6 +92,8 @@ private Q_SLOTS:
     void spanishConsoleAndNoticeScreen();
     void kioskSwitchWritesAtOnceAndReachesTheConsole();
     void consoleFlagLeavesTheKioskLanguage();
+    void balloonButtonsFollowTheLanguage_data();
+    void balloonButtonsFollowTheLanguage();
 };
 
 void FormsLocalisationTest::everyCaptionIsEmptyWithoutItsFile_data()
@@ -226,6 +230,43 @@ void FormsLocalisationTest::consoleFlagLeavesTheKioskLanguage()
     QCOMPARE(child(console, "lblPsw"), QStringLiteral("Contraseña de administrador"));
     QCOMPARE(treeItem(console, 0), QStringLiteral("Configuración 1 ..."));
     QCOMPARE(console.cbEnviament->currentText(), QStringLiteral("Semanalmente"));
+}
+
+void FormsLocalisationTest::balloonButtonsFollowTheLanguage_data()
+{
+    QTest::addColumn<QByteArray>("code");
+    QTest::addColumn<QStringList>("buttons");
+    QTest::newRow("esp") << QByteArray("esp") << QStringList{u"Sí"_s, u"No"_s, u"Aceptar"_s};
+    QTest::newRow("ale") << QByteArray("ale") << QStringList{u"Ja"_s, u"Nein"_s, u"OK"_s};
+    QTest::newRow("por") << QByteArray("por") << QStringList{u"Sim"_s, u"Não"_s, u"OK"_s};
+    // Without a language file the balloon still has buttons a customer can read.
+    QTest::newRow("no file") << QByteArray("cat") << QStringList{u"Yes"_s, u"No"_s, u"OK"_s};
+}
+
+void FormsLocalisationTest::balloonButtonsFollowTheLanguage()
+{
+    QFETCH(QByteArray, code);
+    QFETCH(QStringList, buttons);
+    Kiosk kiosk;
+    QVERIFY(kiosk.start("[settings]\r\nidioma=" + code + "\r\n"));
+    kiosk.bar().show();
+
+    QStringList shown;
+    auto press = [&](const char *answer) {
+        whenModal([&shown, answer](QWidget *balloon) {
+            for (const char *name : {"btnYes", "btnNo", "btnOk"}) {
+                if (auto *button = balloon->findChild<QPushButton *>(QLatin1String(name))) {
+                    shown << button->text();
+                }
+            }
+            balloon->findChild<QPushButton *>(QLatin1String(answer))->click();
+        });
+    };
+    press("btnNo");
+    QCOMPARE(kiosk.terminal->asistent().show(MessageKind::Question, u"?"_s, MessageButtons::YesNo), MessageResult::No);
+    press("btnOk");
+    QCOMPARE(kiosk.terminal->asistent().show(MessageKind::Information, u"!"_s), MessageResult::Ok);
+    QCOMPARE(shown, buttons);
 }
 
 QTEST_MAIN(FormsLocalisationTest)
