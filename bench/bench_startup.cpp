@@ -3,12 +3,12 @@
 // Also reports the resident memory of the process once a kiosk is up.
 #include "app/Terminal.h"
 #include "common/funcions.h"
+#include "data/CreaCampsiTaules.h"
+#include "kiosk/MenuPrincipal.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
 #include "platform/Shell.h"
 #include "platform/Sound.h"
-#include "data/CreaCampsiTaules.h"
-#include "kiosk/MenuPrincipal.h"
 #include "platform/linux/LinuxProcessTable.h"
 #include "platform/linux/LinuxSystem.h"
 #include "platform/linux/TermiosSerialPort.h"
@@ -19,6 +19,9 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
 
 using namespace tavolin;
 
@@ -48,6 +51,23 @@ QString buildDir()
     return QStringLiteral(TAVOLIN_BUILD_DIR);
 }
 
+// The acceptor's end of a pseudo-terminal pair that lives as long as the process.
+QString acceptorDevice;
+
+long residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+        }
+    }
+    return -1;
+}
+
 void prepareController(const QString &controller, bool upgraded)
 {
     QDir(controller).removeRecursively();
@@ -56,13 +76,11 @@ void prepareController(const QString &controller, bool upgraded)
     CopiaElement(sourceDir() + QStringLiteral("/dist/idiomes"), controller);
     QFile platform(controller + QStringLiteral("/tavolin-platform.ini"));
     platform.open(QIODevice::WriteOnly);
-    platform.write(QStringLiteral("[serial]\nCOM1=%1/none\n[folders]\ndocuments=%1/docs\ndesktop=%1/desk\n")
-                       .arg(controller)
+    platform.write(QStringLiteral("[serial]\nCOM1=%1\n[folders]\ndocuments=%2/docs\ndesktop=%2/desk\n")
+                       .arg(acceptorDevice, controller)
                        .toUtf8());
     platform.close();
     if (upgraded) {
-        Platform p(controller);
-        Terminal t(controller, p);
         // Running the upgrade once leaves an upgraded file behind.
         CreaCampsiTaules(controller + QStringLiteral("/BD/"));
     }
@@ -91,10 +109,15 @@ void startToBarShown(benchmark::State &state, bool upgraded)
         auto platform = makePlatform(controller);
         state.ResumeTiming();
         Terminal terminal(controller, *platform);
-        terminal.start();
+        if (terminal.start() != Terminal::StartOutcome::Running) {
+            state.SkipWithError("the terminal did not start");
+            break;
+        }
         terminal.menuPrincipal()->show();
         QCoreApplication::processEvents();
         state.PauseTiming();
+        // A kiosk is up: what it holds in memory, measured once its first events have run.
+        state.counters["rss_kib"] = double(residentKiB());
         terminal.endProgram();
         state.ResumeTiming();
     }
@@ -119,6 +142,11 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+        return 1;
+    }
+    acceptorDevice = QString::fromLocal8Bit(::ptsname(master));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;
