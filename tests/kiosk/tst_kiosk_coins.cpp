@@ -9,6 +9,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 
 #include <memory>
 
@@ -27,6 +28,7 @@ private Q_SLOTS:
     void serviceCodeAsksForThePassword_data();
     void serviceCodeAsksForThePassword();
     void thousandCoinsAddUpExactly();
+    void pulledOutAcceptorIsReopenedWithoutLosingCoins();
 };
 
 void KioskCoinsTest::payments_data()
@@ -59,11 +61,11 @@ void KioskCoinsTest::payments_data()
         << QList<QByteArray>{"A0101", {}, "A0120B"} << "1" << QStringList{"00:00:00", "00:00:00", "01:00:00"} << "2"
         << 1 << 1;
     QTest::newRow("message split over two polls is credited once")
-        << QList<QByteArray>{"A01", "01B", {}} << "1" << QStringList{"00:00:00", "00:03:00", "00:03:00"} << "0,1"
-        << 1 << 1;
+        << QList<QByteArray>{"A01", "01B", {}} << "1" << QStringList{"00:00:00", "00:03:00", "00:03:00"} << "0,1" << 1
+        << 1;
     QTest::newRow("two queued messages: one per poll")
-        << QList<QByteArray>{"A0101BA0102B", {}, {}} << "1" << QStringList{"00:03:00", "00:09:00", "00:09:00"}
-        << "0,3" << 1 << 2;
+        << QList<QByteArray>{"A0101BA0102B", {}, {}} << "1" << QStringList{"00:03:00", "00:09:00", "00:09:00"} << "0,3"
+        << 1 << 2;
 }
 
 void KioskCoinsTest::payments()
@@ -147,11 +149,16 @@ void KioskCoinsTest::serviceCodeAsksForThePassword_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<bool>("opens");
 
-    QTest::newRow("right password, OK") << "Clau 7" << "OKBtn" << true;
-    QTest::newRow("right password, Cancel") << "Clau 7" << "CancelBtn" << true;
-    QTest::newRow("other letter case") << "clau 7" << "OKBtn" << false;
-    QTest::newRow("surrounding blanks") << " Clau 7 " << "OKBtn" << false;
-    QTest::newRow("nothing typed") << "" << "CancelBtn" << false;
+    QTest::newRow("right password, OK") << "Clau 7"
+                                        << "OKBtn" << true;
+    QTest::newRow("right password, Cancel") << "Clau 7"
+                                            << "CancelBtn" << true;
+    QTest::newRow("other letter case") << "clau 7"
+                                       << "OKBtn" << false;
+    QTest::newRow("surrounding blanks") << " Clau 7 "
+                                        << "OKBtn" << false;
+    QTest::newRow("nothing typed") << ""
+                                   << "CancelBtn" << false;
 }
 
 void KioskCoinsTest::serviceCodeAsksForThePassword()
@@ -219,6 +226,61 @@ void KioskCoinsTest::thousandCoinsAddUpExactly()
     QCOMPARE(rig.label(), QStringLiteral("50:00:00"));
     QCOMPARE(rig.setting(keys::contaconexions), QStringLiteral("1"));
     QCOMPARE(rig.played().size(), 1000);
+}
+
+void KioskCoinsTest::pulledOutAcceptorIsReopenedWithoutLosingCoins()
+{
+    KioskRig rig;
+    QVERIFY(rig.ready);
+    const SerialPort &port = *rig.test->platform->serial;
+    auto poll = [&rig]() {
+        rig.test->clock->advance(1000);
+        rig.bar->LlegeixMoneder();
+    };
+    // Two coins arrive together; the first poll credits one and keeps the other.
+    QVERIFY(rig.send("A0101BA0102B"));
+    poll();
+    QCOMPARE(rig.label(), QStringLiteral("00:03:00"));
+
+    QStringList balloons;
+    auto live = std::make_shared<bool>(true);
+    whenModal([&balloons, live](QWidget *modal) {
+        if (*live) {
+            if (auto *text = modal->findChild<QLabel *>(QStringLiteral("balloonText"))) {
+                balloons.append(text->text());
+            }
+            modal->close();
+        }
+    });
+    auto stopWatching = qScopeGuard([live]() {
+        *live = false;
+    });
+
+    // The adapter is pulled out: the line fails, and the coin already read is still paid.
+    rig.unplug();
+    poll();
+    QVERIFY(!port.isOpen());
+    QCOMPARE(rig.label(), QStringLiteral("00:09:00"));
+    const QString mp11 = rig.terminal->languageText(QStringLiteral("MsgBox_MenuPrincipal"), QStringLiteral("mp_11"));
+    QVERIFY(!mp11.isEmpty());
+    QTRY_COMPARE(balloons, QStringList{mp11});
+
+    // While it is away the polls try the device again, quietly.
+    for (int i = 0; i < 5; ++i) {
+        poll();
+    }
+    QVERIFY(!port.isOpen());
+
+    // Plugged back in: the same terminal opens it again and takes the next coin.
+    QVERIFY(rig.plugIn());
+    QTRY_VERIFY((poll(), port.isOpen()));
+    QVERIFY(rig.send("A0120B"));
+    poll();
+    QCOMPARE(rig.label(), QStringLiteral("01:09:00"));
+    QCOMPARE(rig.setting(keys::imptotal), QStringLiteral("2,3"));
+    QCOMPARE(rig.setting(keys::contaconexions), QStringLiteral("1"));
+    QCOMPARE(rig.setting(keys::tempsRestant), QStringLiteral("01:09:00"));
+    QCOMPARE(balloons.size(), 1);
 }
 
 QTEST_MAIN(KioskCoinsTest)

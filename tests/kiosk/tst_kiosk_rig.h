@@ -25,6 +25,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 
 namespace tavolin::test {
@@ -33,29 +34,27 @@ class KioskRig
 {
 public:
     // `settings` is the initial infoTavolin.ini ("[settings]" lines).
-    explicit KioskRig(const QByteArray &settings = "[settings]\r\ndura=30\r\n")
+    // `adjust` may replace parts of the platform before the terminal starts on it.
+    explicit KioskRig(const QByteArray &settings = "[settings]\r\ndura=30\r\n",
+        const std::function<void(TestPlatform &)> &adjust = {})
     {
         if (!installDeliveredFiles(folder) || !folder.write(QStringLiteral("controller/infoTavolin.ini"), settings)) {
             return;
         }
-        master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
-            return;
-        }
-        const QString slave = QString::fromLocal8Bit(::ptsname(master));
-        // A second handle on the acceptor's end tells how many bytes wait in its input queue.
-        watcher = ::open(slave.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         const QString platformFile = QStringLiteral("controller/tavolin-platform.ini");
         QString platformText = QString::fromUtf8(folder.read(platformFile));
         platformText.replace(QRegularExpression(QStringLiteral("^COM1=.*$"), QRegularExpression::MultilineOption),
-            QStringLiteral("COM1=") + slave);
-        if (watcher < 0 || !folder.write(platformFile, platformText.toUtf8())) {
+            QStringLiteral("COM1=") + devicePath());
+        if (!plugIn() || !folder.write(platformFile, platformText.toUtf8())) {
             return;
         }
         test = std::make_unique<TestPlatform>(folder);
+        if (adjust) {
+            adjust(*test);
+        }
         terminal = std::make_unique<Terminal>(folder.controllerFolder(), *test->platform);
-        if (terminal->start() != Terminal::StartOutcome::Running || !terminal->menuPrincipal()
-            || !terminal->configuracio()) {
+        if (terminal->start() != Terminal::StartOutcome::Running || !terminal->menuPrincipal() ||
+            !terminal->configuracio()) {
             return;
         }
         bar = terminal->menuPrincipal();
@@ -68,11 +67,38 @@ public:
     ~KioskRig()
     {
         terminal.reset();
+        unplug();
+    }
+
+    // The acceptor's device as the platform file names it: a link to the pseudo-terminal, so
+    // that a test can pull the device out and plug another one in under the same name.
+    QString devicePath() const { return folder.filePath(QStringLiteral("coin-acceptor")); }
+
+    // A new pseudo-terminal behind the device name.
+    bool plugIn()
+    {
+        unplug();
+        master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+            return false;
+        }
+        const QString slave = QString::fromLocal8Bit(::ptsname(master));
+        // A second handle on the acceptor's end tells how many bytes wait in its input queue.
+        watcher = ::open(slave.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        return watcher >= 0 && QFile::link(slave, devicePath());
+    }
+
+    // As a USB adapter pulled out: the line hangs up and the device name is gone.
+    void unplug()
+    {
+        QFile::remove(devicePath());
         if (watcher >= 0) {
             ::close(watcher);
+            watcher = -1;
         }
         if (master >= 0) {
             ::close(master);
+            master = -1;
         }
     }
 
@@ -89,7 +115,9 @@ public:
         if (::write(master, bytes.constData(), bytes.size()) != bytes.size()) {
             return false;
         }
-        return QTest::qWaitFor([&]() { return queued() >= before + bytes.size(); });
+        return QTest::qWaitFor([&]() {
+            return queued() >= before + bytes.size();
+        });
     }
 
     // One second of the session clock.
@@ -138,7 +166,9 @@ inline void endProcess(qint64 pid)
 {
     if (pid > 0 && !processGone(pid_t(pid))) {
         ::kill(pid_t(pid), SIGKILL);
-        (void)QTest::qWaitFor([pid]() { return processGone(pid_t(pid)); });
+        (void)QTest::qWaitFor([pid]() {
+            return processGone(pid_t(pid));
+        });
     }
 }
 
