@@ -1,0 +1,216 @@
+// Ending a session: 20 programs of the customer ended and 200 files of the documents folder
+// deleted, on a started terminal. The programs are children this benchmark starts; the
+// terminal's process scope (its own descendants) leaves it nothing else to end.
+#include "app/Terminal.h"
+#include "common/funcions.h"
+#include "kiosk/MenuPrincipal.h"
+#include "platform/Clock.h"
+#include "platform/Platform.h"
+#include "platform/Shell.h"
+#include "platform/Sound.h"
+#include "platform/linux/LinuxProcessTable.h"
+#include "platform/linux/LinuxSystem.h"
+#include "platform/linux/TermiosSerialPort.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace tavolin;
+
+namespace {
+
+class QuietShell final : public Shell
+{
+public:
+    Status start(const QString &, const QStringList &, const QString &, WindowMode) override { return {}; }
+    Status runCommand(const QString &, const QStringList &, const QString &, WindowMode) override { return {}; }
+    void skip(const QString &) override { }
+};
+
+class QuietSound final : public Sound
+{
+public:
+    void play(const QString &) override { }
+};
+
+// A terminal started over a temporary controller folder, its coin acceptor one end of a
+// pseudo-terminal; the customer's documents and desktop folders are in that folder too.
+class QuietTerminal
+{
+public:
+    QuietTerminal()
+    {
+        m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0) {
+            return;
+        }
+        const QString controller = m_dir.filePath(QStringLiteral("controller"));
+        QDir().mkpath(controller);
+        CopiaElement(QStringLiteral(TAVOLIN_BUILD_DIR "/dist/BD"), controller);
+        CopiaElement(QStringLiteral(TAVOLIN_SOURCE_DIR "/dist/idiomes"), controller);
+        write(controller + QStringLiteral("/infoTavolin.ini"), "[settings]\r\ndura=30\r\n");
+        write(controller + QStringLiteral("/tavolin-platform.ini"),
+            QStringLiteral("[serial]\nCOM1=%1\n[folders]\ndocuments=%2/docs\ndesktop=%2/desk\ncdburn=%2/cd\n"
+                           "policies=%2/policies.ini\n[process]\nscope=descendants\n")
+                .arg(QString::fromLocal8Bit(::ptsname(m_master)), m_dir.path())
+                .toUtf8());
+        m_platform = std::make_unique<Platform>(controller);
+        m_platform->clock = std::make_unique<SystemClock>();
+        m_platform->shell = std::make_unique<QuietShell>();
+        m_platform->sound = std::make_unique<QuietSound>();
+        m_platform->processes = std::make_unique<LinuxProcessTable>(ProcessScope::Descendants);
+        m_platform->serial = std::make_unique<TermiosSerialPort>();
+        m_platform->system = std::make_unique<LinuxSystem>(m_platform->config, *m_platform->shell);
+        m_platform->windows = std::make_unique<NoWindowSystem>();
+        m_terminal = std::make_unique<Terminal>(controller, *m_platform);
+        if (m_terminal->start() != Terminal::StartOutcome::Running || !m_terminal->menuPrincipal()) {
+            return;
+        }
+        bar = m_terminal->menuPrincipal();
+        bar->TmHoraDiaria->stop();
+        bar->TmMostraFormularis->stop();
+        bar->startClock();
+        bar->TmHora->stop();
+    }
+
+    ~QuietTerminal()
+    {
+        m_terminal.reset();
+        if (m_master >= 0) {
+            ::close(m_master);
+        }
+    }
+
+    QString documents() const { return m_dir.filePath(QStringLiteral("docs")); }
+
+    TfrmMenuPrincipal *bar = nullptr;
+
+    static void write(const QString &path, const QByteArray &bytes)
+    {
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly)) {
+            f.write(bytes);
+        }
+    }
+
+private:
+    QTemporaryDir m_dir;
+    int m_master = -1;
+    std::unique_ptr<Platform> m_platform;
+    std::unique_ptr<Terminal> m_terminal;
+};
+
+constexpr int Programs = 20;
+constexpr int Files = 200;
+
+pid_t startSleeper()
+{
+    char program[] = "/bin/sleep";
+    char seconds[] = "600";
+    char *argv[] = {program, seconds, nullptr};
+    pid_t pid = 0;
+    return ::posix_spawn(&pid, program, nullptr, nullptr, argv, environ) == 0 ? pid : -1;
+}
+
+// Waits a bounded time for each child to end; a child still running is ended here, by its pid.
+// Returns how many had ended by the session end.
+int reap(const std::vector<pid_t> &children)
+{
+    int ended = 0;
+    for (pid_t pid : children) {
+        if (pid <= 0) {
+            continue; // never started: nothing of ours to wait for
+        }
+        int status = 0;
+        pid_t done = 0;
+        for (int i = 0; i < 500 && (done = ::waitpid(pid, &status, WNOHANG)) == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (done == pid) {
+            ++ended;
+        } else if (done == 0) {
+            // Still our unreaped child, so the pid cannot belong to anyone else yet.
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+        }
+    }
+    return ended;
+}
+
+void fillFolder(const QString &folder)
+{
+    for (int i = 0; i < Files; ++i) {
+        // A few subfolders, as a customer's downloads and saved pages make them.
+        const QString sub = i % 4 == 0 ? QStringLiteral("/sub%1").arg(i % 10) : QString();
+        QDir().mkpath(folder + sub);
+        QuietTerminal::write(folder + sub + QStringLiteral("/file%1.txt").arg(i), QByteArray(2048, 'x'));
+    }
+}
+
+void BM_TancaSesio(benchmark::State &state)
+{
+    QuietTerminal kiosk;
+    if (!kiosk.bar) {
+        state.SkipWithError("the terminal did not start");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        fillFolder(kiosk.documents());
+        std::vector<pid_t> children;
+        for (int i = 0; i < Programs; ++i) {
+            children.push_back(startSleeper());
+        }
+        if (std::count(children.begin(), children.end(), pid_t(-1)) > 0) {
+            reap(children);
+            state.SkipWithError("cannot start the customer's programs");
+            return;
+        }
+        kiosk.bar->setRemainingTime(3'600'000);
+        state.ResumeTiming();
+
+        kiosk.bar->TancaSesio();
+
+        state.PauseTiming();
+        const int ended = reap(children);
+        const bool emptied = QDir(kiosk.documents()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        state.ResumeTiming();
+        if (ended != Programs || !emptied) {
+            state.SkipWithError("the session end left programs or files behind");
+            return;
+        }
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_TancaSesio)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen platform warns at every raise; logging is not what is measured.
+    QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
