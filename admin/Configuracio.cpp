@@ -22,7 +22,9 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QEvent>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -30,9 +32,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QLoggingCategory>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTimeEdit>
@@ -99,6 +104,17 @@ QTimeEdit *timeEdit(QWidget *parent, const QString &name, const char *format)
     return edit;
 }
 
+QToolButton *pictureButton(QWidget *parent, const char *name, const char *icon, int size)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setIcon(QIcon(QLatin1String(icon)));
+    button->setIconSize(QSize(size, size));
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
 QDoubleSpinBox *spin(QWidget *parent, const QString &name, int decimals)
 {
     auto *box = new QDoubleSpinBox(parent);
@@ -155,6 +171,7 @@ void TfrmConfiguracio::buildFrame()
     outer->setSpacing(0);
 
     auto *middle = new QHBoxLayout;
+    middle->setContentsMargins(0, 0, 0, 0);
     ArbreMenu = new QTreeWidget(this);
     ArbreMenu->setObjectName(QStringLiteral("ArbreMenu"));
     ArbreMenu->setHeaderHidden(true);
@@ -168,37 +185,8 @@ void TfrmConfiguracio::buildFrame()
     middle->addWidget(ArbreMenu);
 
     auto *right = new QVBoxLayout;
-    auto *header = new QHBoxLayout;
-    LCaption = label(this, "LCaption", "");
-    QFont captionFont = LCaption->font();
-    captionFont.setBold(true);
-    captionFont.setPixelSize(16);
-    LCaption->setFont(captionFont);
-    header->addWidget(LCaption, 1);
-    // The flags show the console in another language without touching the kiosk's.
-    const std::array<std::pair<QToolButton **, const char *>, 5> flags{{
-        {&imgSp, "imgSp"},
-        {&imgAle, "imgAle"},
-        {&imgIng, "imgIng"},
-        {&imgFr, "imgFr"},
-        {&imgPor, "imgPor"},
-    }};
-    for (size_t i = 0; i < flags.size(); ++i) {
-        const QString code = idiomes::languages()[i].code.toString();
-        auto *flag = new QToolButton(this);
-        flag->setObjectName(QLatin1String(flags[i].second));
-        flag->setIcon(QIcon(QStringLiteral(":/art/flag_") + code + QStringLiteral(".png")));
-        flag->setIconSize(QSize(24, 16));
-        flag->setAutoRaise(true);
-        flag->setToolTip(idiomes::languages()[i].flagHint.toString());
-        connect(flag, &QToolButton::clicked, this, [this, code] {
-            Localitza(code);
-        });
-        header->addWidget(flag);
-        *flags[i].first = flag;
-    }
-    right->addLayout(header);
-
+    right->setSpacing(0);
+    right->addWidget(buildHeader());
     PageControl1 = new QStackedWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     for (int i = 0; i < PageCount; ++i) {
@@ -234,10 +222,96 @@ void TfrmConfiguracio::buildFrame()
     right->addWidget(PageControl1, 1);
     middle->addLayout(right, 1);
     outer->addLayout(middle, 1);
+    outer->addWidget(buildBottomBar());
 
-    auto *pnlBotons = new QWidget(this);
+    connect(ArbreMenu, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
+        if (item) {
+            ArbreMenuChanging(ArbreMenu->indexOfTopLevelItem(item));
+        }
+    });
+    // Return in a field must never press a button: protecting or unprotecting restarts the computer.
+    for (QPushButton *button : findChildren<QPushButton *>()) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+    setFixedSize(842, 503);
+}
+
+QWidget *TfrmConfiguracio::buildHeader()
+{
+    auto *panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("pnlCaption"));
+    auto *header = new QHBoxLayout(panel);
+    header->setContentsMargins(8, 4, 8, 4);
+    header->setSpacing(2);
+    auto *icon = new QLabel(panel);
+    icon->setObjectName(QStringLiteral("Image1"));
+    icon->setPixmap(QPixmap(QStringLiteral(":/art/console.png")));
+    header->addWidget(icon);
+    header->addSpacing(4);
+    LCaption = label(panel, "LCaption", "");
+    QFont captionFont = LCaption->font();
+    captionFont.setBold(true);
+    captionFont.setPixelSize(16);
+    LCaption->setFont(captionFont);
+    header->addWidget(LCaption, 1);
+
+    Image2 = pictureButton(panel, "Image2", ":/art/consolehelp.png", 28);
+    connect(Image2, &QToolButton::clicked, this, &TfrmConfiguracio::Image2Click);
+    header->addWidget(Image2);
+    header->addSpacing(4);
+    // The flags show the console in another language without touching the kiosk's.
+    const std::array<std::pair<QToolButton **, const char *>, 5> flags{{
+        {&imgSp, "imgSp"},
+        {&imgAle, "imgAle"},
+        {&imgIng, "imgIng"},
+        {&imgFr, "imgFr"},
+        {&imgPor, "imgPor"},
+    }};
+    for (size_t i = 0; i < flags.size(); ++i) {
+        const QString code = idiomes::languages()[i].code.toString();
+        auto *flag = new QToolButton(panel);
+        flag->setObjectName(QLatin1String(flags[i].second));
+        flag->setIcon(QIcon(QStringLiteral(":/art/flag_") + code + QStringLiteral(".png")));
+        flag->setIconSize(QSize(24, 16));
+        flag->setFixedSize(28, 22);
+        flag->setAutoRaise(true);
+        flag->setToolTip(idiomes::languages()[i].flagHint.toString());
+        connect(flag, &QToolButton::clicked, this, [this, code] {
+            Localitza(code);
+        });
+        header->addWidget(flag);
+        *flags[i].first = flag;
+    }
+    return panel;
+}
+
+QWidget *TfrmConfiguracio::buildBottomBar()
+{
+    pnlBotons = new QWidget(this);
     pnlBotons->setObjectName(QStringLiteral("pnlBotons"));
     auto *bottom = new QHBoxLayout(pnlBotons);
+    bottom->setContentsMargins(8, 4, 8, 6);
+    auto redLabel = [this](const char *name, const char *caption) {
+        QLabel *l = label(pnlBotons, name, caption);
+        QFont bold = l->font();
+        bold.setBold(true);
+        l->setFont(bold);
+        QPalette red = l->palette();
+        red.setColor(QPalette::WindowText, Qt::red);
+        l->setPalette(red);
+        l->setCursor(Qt::PointingHandCursor);
+        return l;
+    };
+    imgApaga = pictureButton(pnlBotons, "imgApaga", ":/art/restart.png", 24);
+    lblApagaMakina = redLabel("lblApagaMakina", "Reiniciar el ordenador");
+    imgTancaPrograma = pictureButton(pnlBotons, "imgTancaPrograma", ":/art/exit.png", 24);
+    lblTancaAplicacio = redLabel("lblTancaAplicacio", "Cerrar el programa");
+    bottom->addWidget(imgApaga);
+    bottom->addWidget(lblApagaMakina);
+    bottom->addSpacing(16);
+    bottom->addWidget(imgTancaPrograma);
+    bottom->addWidget(lblTancaAplicacio);
     bottom->addStretch(1);
     btnProteger = new QPushButton(QStringLiteral("&Proteger Sistema"), pnlBotons);
     btnProteger->setObjectName(QStringLiteral("btnProteger"));
@@ -245,16 +319,18 @@ void TfrmConfiguracio::buildFrame()
     btnDesproteger->setObjectName(QStringLiteral("btnDesproteger"));
     bottom->addWidget(btnProteger);
     bottom->addWidget(btnDesproteger);
-    outer->addWidget(pnlBotons);
+
+    connect(imgApaga, &QToolButton::clicked, this, &TfrmConfiguracio::imgApagaClick);
+    onClick(lblApagaMakina, [this] {
+        imgApagaClick();
+    });
+    connect(imgTancaPrograma, &QToolButton::clicked, this, &TfrmConfiguracio::imgTancaProgramaClick);
+    onClick(lblTancaAplicacio, [this] {
+        imgTancaProgramaClick();
+    });
     connect(btnProteger, &QPushButton::clicked, this, &TfrmConfiguracio::btnProtegerClick);
     connect(btnDesproteger, &QPushButton::clicked, this, &TfrmConfiguracio::btnDesprotegerClick);
-
-    connect(ArbreMenu, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
-        if (item) {
-            ArbreMenuChanging(ArbreMenu->indexOfTopLevelItem(item));
-        }
-    });
-    setFixedSize(842, 503);
+    return pnlBotons;
 }
 
 QWidget *TfrmConfiguracio::buildPage0()
@@ -262,6 +338,7 @@ QWidget *TfrmConfiguracio::buildPage0()
     auto *page = new QWidget(this);
     page->setObjectName(QStringLiteral("TabExp1"));
     auto *form = new QFormLayout(page);
+    form->setVerticalSpacing(5);
     ePassword = lineEdit(page, "ePassword", true);
     mskConfirmaPSW = lineEdit(page, "mskConfirmaPSW", true);
     ckEsborraPassword = checkBox(page, "ckEsborraPassword", "Quitar la contraseña");
@@ -280,7 +357,7 @@ QWidget *TfrmConfiguracio::buildPage0()
 
     form->addRow(label(page, "lblPsw", "Contraseña"), ePassword);
     form->addRow(label(page, "lblConfirmarPsw", "Confirmar Contraseña"), mskConfirmaPSW);
-    form->addRow(QString(), ckEsborraPassword);
+    form->addRow(ckEsborraPassword);
     form->addRow(label(page, "lblRutaBD", "Ruta de la BD"), dirRuta);
     form->addRow(label(page, "lblRutaTreball", "Ruta Sesiones Guardadas"), dirSesionsGuardades);
     form->addRow(label(page, "lblValitMaxim", "Validez máxima (días)"), txtValitMaxim);
@@ -288,10 +365,13 @@ QWidget *TfrmConfiguracio::buildPage0()
     form->addRow(label(page, "lblDescontarImpresio", "Minutos por página"), txtDescontarImpresio);
     form->addRow(label(page, "lblDescontarCD", "Minutos por CD"), txtDescontarGrabacio);
     form->addRow(label(page, "lblUnitatXarxa", "Unidad de red"), txtUnitat);
-    form->addRow(QString(), CkMostrarGuardarSesion);
+    // Full width: in some languages the caption is longer than the field column.
+    form->addRow(CkMostrarGuardarSesion);
+    // No key names this group's title: it keeps its caption in every language.
     auto *coin = new QGroupBox(QStringLiteral("Configuración del Monedero"), page);
     coin->setObjectName(QStringLiteral("GbMonedero"));
     auto *coinForm = new QFormLayout(coin);
+    coinForm->setVerticalSpacing(5);
     lblDuracio = label(coin, "lblDuracio", "Minutos por €");
     coinForm->addRow(lblDuracio, txtDuracio);
     coinForm->addRow(label(coin, "lblPortCom", "Puerto"), cmbCOM);
@@ -300,9 +380,18 @@ QWidget *TfrmConfiguracio::buildPage0()
     for (QLineEdit *decimal : {txtMinimGuardar, txtDescontarImpresio, txtValitMaxim, txtDuracio}) {
         installDecimalFilter(decimal);
     }
-    connect(mskConfirmaPSW, &QLineEdit::editingFinished, this, &TfrmConfiguracio::mskConfirmaPSWExit);
-    dirRuta->installEventFilter(this);
-    connect(dirRuta, &QLineEdit::editingFinished, this, &TfrmConfiguracio::dirRutaExit);
+    onLeave(mskConfirmaPSW, [this] {
+        mskConfirmaPSWExit();
+    });
+    onEnter(dirRuta, [this] {
+        dirRutaEnter();
+    });
+    onLeave(dirRuta, [this] {
+        dirRutaExit();
+    });
+    onLeave(txtDuracio, [this] {
+        txtDuracioExit();
+    });
     return page;
 }
 
@@ -311,6 +400,7 @@ QWidget *TfrmConfiguracio::buildPage1()
     auto *page = new QWidget(this);
     page->setObjectName(QStringLiteral("TabExp2"));
     auto *form = new QFormLayout(page);
+    form->setVerticalSpacing(5);
     ckMostraLblImpresio = checkBox(page, "ckMostraLblImpresio", "Mostrar precio por página");
     ckMostraLblCD = checkBox(page, "ckMostraLblCD", "Mostrar precio por CD");
     txtMoneda = lineEdit(page, "txtMoneda");
@@ -328,28 +418,55 @@ QWidget *TfrmConfiguracio::buildPage1()
     MemAvis = new QPlainTextEdit(page);
     MemAvis->setObjectName(QStringLiteral("MemAvis"));
     MemAvis->setReadOnly(true);
-    MemAvis->setMaximumHeight(60);
+    MemAvis->setFixedHeight(64);
     ckPresentacioPW = checkBox(page, "ckPresentacioPW", "Presentación PowerPoint");
 
-    form->addRow(QString(), ckMostraLblImpresio);
-    form->addRow(QString(), ckMostraLblCD);
+    form->addRow(ckMostraLblImpresio);
+    form->addRow(ckMostraLblCD);
     form->addRow(label(page, "lblMoneda", "Moneda"), txtMoneda);
     form->addRow(label(page, "lblConversion", "Conversión"), txtConverion);
-    auto *restart = new QHBoxLayout;
-    restart->addWidget(ckReinicia);
-    restart->addWidget(calReinicia);
-    form->addRow(restart);
-    auto *restart1 = new QHBoxLayout;
-    restart1->addWidget(ckReinicia1);
-    restart1->addWidget(calReinicia1);
-    form->addRow(restart1);
-    form->addRow(label(page, "lblFons", "Imagen de fondo"), FitFondo);
-    form->addRow(label(page, "lblRutaLogotipo", "Logotipo"), FitLogo);
-    form->addRow(QString(), BtnOpcionsInternet);
-    form->addRow(QString(), ckDeepBurner);
-    form->addRow(QString(), MemAvis);
-    form->addRow(QString(), ckPresentacioPW);
+    for (auto [box, time] : {std::pair{ckReinicia, calReinicia}, std::pair{ckReinicia1, calReinicia1}}) {
+        auto *restart = new QHBoxLayout;
+        restart->addWidget(box);
+        restart->addWidget(time);
+        restart->addStretch(1);
+        form->addRow(restart);
+    }
+    // A picture field with a button that picks the file.
+    auto pictureRow = [&](const char *labelName, const char *caption, QLineEdit *field, const char *buttonName,
+                          std::function<void()> left) {
+        auto *row = new QHBoxLayout;
+        row->addWidget(field, 1);
+        auto *browse = new QToolButton(page);
+        browse->setObjectName(QLatin1String(buttonName));
+        browse->setText(QStringLiteral("..."));
+        row->addWidget(browse);
+        form->addRow(label(page, labelName, caption), row);
+        onLeave(field, left);
+        connect(browse, &QToolButton::clicked, this, [this, field, left] {
+            const QString chosen = QFileDialog::getOpenFileName(this, QString(), QFileInfo(field->text()).path(),
+                QStringLiteral("*.bmp *.jpg *.jpeg *.png *.gif"), nullptr, QFileDialog::DontUseNativeDialog);
+            if (!chosen.isEmpty()) {
+                field->setText(chosen);
+                left();
+            }
+        });
+    };
+    pictureRow("lblFons", "Imagen de fondo", FitFondo, "btnFitFondo", [this] {
+        FitFondoExit();
+    });
+    pictureRow("lblRutaLogotipo", "Logotipo", FitLogo, "btnFitLogo", [this] {
+        FitLogoExit();
+    });
+    auto *internet = new QHBoxLayout;
+    internet->addWidget(BtnOpcionsInternet);
+    internet->addStretch(1);
+    form->addRow(internet);
+    form->addRow(ckDeepBurner);
+    form->addRow(MemAvis);
+    form->addRow(ckPresentacioPW);
     connect(ckDeepBurner, &QCheckBox::toggled, MemAvis, &QWidget::setEnabled);
+    connect(BtnOpcionsInternet, &QPushButton::clicked, this, &TfrmConfiguracio::BtnOpcionsInternetClick);
     return page;
 }
 
@@ -419,8 +536,8 @@ QWidget *TfrmConfiguracio::buildFtpPage()
 
     // Leaving any of the account fields saves every setting at once.
     for (QLineEdit *account : {txtServidorFTP, txtUsuariFTP, txtContrasenyaFTP}) {
-        connect(account, &QLineEdit::editingFinished, this, [this]() {
-            GuardaConfiguracio();
+        onLeave(account, [this] {
+            txtFtpExit();
         });
     }
     return page;
@@ -432,14 +549,18 @@ QWidget *TfrmConfiguracio::buildBonusPage()
     page->setObjectName(QStringLiteral("TabSheet13"));
     auto *layout = new QVBoxLayout(page);
 
-    rbBonificacioHoras = checkBox(page, "rbBonificacioHoras", "Bonificación en % entre Horas");
+    // Each switch heads its own table. No key names the switches' captions: they keep them in
+    // every language, under the group titles that are translated.
     auto *hours = new QGroupBox(page);
     hours->setObjectName(QStringLiteral("GbBonificacioHora"));
     auto *hoursGrid = new QGridLayout(hours);
-    rbBonificacioMonedes = checkBox(page, "rbBonificacioMonedes", "Bonificación en % por Monedas");
+    rbBonificacioHoras = checkBox(hours, "rbBonificacioHoras", "Bonificación en % entre Horas");
+    hoursGrid->addWidget(rbBonificacioHoras, 0, 0, 1, 6);
     auto *coins = new QGroupBox(page);
     coins->setObjectName(QStringLiteral("GbBonificacioMoneda"));
     auto *coinsGrid = new QGridLayout(coins);
+    rbBonificacioMonedes = checkBox(coins, "rbBonificacioMonedes", "Bonificación en % por Monedas");
+    coinsGrid->addWidget(rbBonificacioMonedes, 0, 0, 1, 6);
 
     for (int n = 1; n <= 4; ++n) {
         auto *start = timeEdit(hours, keys::datHoraInici(n), "HH:mm:ss");
@@ -454,12 +575,12 @@ QWidget *TfrmConfiguracio::buildBonusPage()
         l2->setObjectName(QStringLiteral("lblHoraFinal%1").arg(n));
         auto *l3 = new QLabel(QStringLiteral("% Bonificación %1").arg(n), hours);
         l3->setObjectName(QStringLiteral("lblBonHora%1").arg(n));
-        hoursGrid->addWidget(l1, n - 1, 0);
-        hoursGrid->addWidget(start, n - 1, 1);
-        hoursGrid->addWidget(l2, n - 1, 2);
-        hoursGrid->addWidget(end, n - 1, 3);
-        hoursGrid->addWidget(l3, n - 1, 4);
-        hoursGrid->addWidget(bonus, n - 1, 5);
+        hoursGrid->addWidget(l1, n, 0);
+        hoursGrid->addWidget(start, n, 1);
+        hoursGrid->addWidget(l2, n, 2);
+        hoursGrid->addWidget(end, n, 3);
+        hoursGrid->addWidget(l3, n, 4);
+        hoursGrid->addWidget(bonus, n, 5);
 
         auto *low = spin(coins, keys::rxMonInici(n), 1);
         auto *high = spin(coins, keys::rxMonFi(n), 1);
@@ -473,19 +594,25 @@ QWidget *TfrmConfiguracio::buildBonusPage()
         m2->setObjectName(QStringLiteral("lblMonedaFinal%1").arg(n));
         auto *m3 = new QLabel(QStringLiteral("% Bonificación %1").arg(n), coins);
         m3->setObjectName(QStringLiteral("lblBonMon%1").arg(n));
-        coinsGrid->addWidget(m1, n - 1, 0);
-        coinsGrid->addWidget(low, n - 1, 1);
-        coinsGrid->addWidget(m2, n - 1, 2);
-        coinsGrid->addWidget(high, n - 1, 3);
-        coinsGrid->addWidget(m3, n - 1, 4);
-        coinsGrid->addWidget(coinBonus, n - 1, 5);
+        coinsGrid->addWidget(m1, n, 0);
+        coinsGrid->addWidget(low, n, 1);
+        coinsGrid->addWidget(m2, n, 2);
+        coinsGrid->addWidget(high, n, 3);
+        coinsGrid->addWidget(m3, n, 4);
+        coinsGrid->addWidget(coinBonus, n, 5);
     }
-    layout->addWidget(rbBonificacioHoras);
     layout->addWidget(hours);
-    layout->addWidget(rbBonificacioMonedes);
     layout->addWidget(coins);
     layout->addStretch();
 
+    // The numbers show the terminal's decimal mark, as every other number of the console.
+    QLocale numbers = m_terminal.regional().decimalSeparator() == QLatin1Char(',')
+        ? QLocale(QLocale::Spanish, QLocale::Spain)
+        : QLocale::c();
+    numbers.setNumberOptions(QLocale::OmitGroupSeparator);
+    for (QDoubleSpinBox *box : rxBonHora + rxMonInici + rxMonFi + rxBonMon) {
+        box->setLocale(numbers);
+    }
     connect(rbBonificacioHoras, &QCheckBox::clicked, this, &TfrmConfiguracio::rbBonificacioHorasClick);
     connect(rbBonificacioMonedes, &QCheckBox::clicked, this, &TfrmConfiguracio::rbBonificacioMonedesClick);
     return page;
@@ -516,8 +643,12 @@ QWidget *TfrmConfiguracio::buildVersionPage()
     txtVersioActual->setReadOnly(true);
     btnDescarga = new QPushButton(QStringLiteral("Actualización Manual"), page);
     btnDescarga->setObjectName(QStringLiteral("btnDescarga"));
+    txtVersioActual->setMaximumWidth(120);
     form->addRow(label(page, "lblVersionActual", "Versión actual"), txtVersioActual);
-    form->addRow(QString(), btnDescarga);
+    auto *update = new QHBoxLayout;
+    update->addWidget(btnDescarga);
+    update->addStretch(1);
+    form->addRow(QString(), update);
     return page;
 }
 
@@ -643,7 +774,7 @@ void TfrmConfiguracio::CarregaConfiguracio()
         cmbCOM->addItem(port);
     }
     cmbCOM->setCurrentText(port);
-    txtDuracio->setText(text(keys::settings, keys::dura, QStringLiteral("0")));
+    txtDuracio->setText(formatDuracio(text(keys::settings, keys::dura, QStringLiteral("0"))));
     m_storedPassword = text(keys::settings, keys::password, {});
     ePassword->clear();
     mskConfirmaPSW->clear();
@@ -832,10 +963,54 @@ bool TfrmConfiguracio::passwordFieldsDiffer() const
     return ePassword->text() != mskConfirmaPSW->text();
 }
 
+void TfrmConfiguracio::onEnter(QWidget *field, std::function<void()> handler)
+{
+    m_enterHandlers.insert(field, std::move(handler));
+    field->installEventFilter(this);
+}
+
+void TfrmConfiguracio::onLeave(QWidget *field, std::function<void()> handler)
+{
+    m_leaveHandlers.insert(field, std::move(handler));
+    field->installEventFilter(this);
+}
+
+void TfrmConfiguracio::onClick(QWidget *label, std::function<void()> handler)
+{
+    m_clickHandlers.insert(label, std::move(handler));
+    label->installEventFilter(this);
+}
+
 bool TfrmConfiguracio::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == dirRuta && event->type() == QEvent::FocusIn) {
-        dirRutaEnter();
+    switch (event->type()) {
+    case QEvent::FocusIn:
+    case QEvent::FocusOut: {
+        // A message box or another window taking the activation leaves the focus where it was.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) {
+            break;
+        }
+        if (event->type() == QEvent::FocusIn) {
+            if (const auto handler = m_enterHandlers.constFind(watched); handler != m_enterHandlers.cend()) {
+                (*handler)();
+            }
+        } else if (const auto handler = m_leaveHandlers.constFind(watched); handler != m_leaveHandlers.cend()) {
+            // After the focus has moved: a handler may show a message, which takes the focus again.
+            QTimer::singleShot(0, this, *handler);
+        }
+        break;
+    }
+    case QEvent::MouseButtonRelease:
+        if (const auto handler = m_clickHandlers.constFind(watched); handler != m_clickHandlers.cend()) {
+            if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+                (*handler)();
+                return true;
+            }
+        }
+        break;
+    default:
+        break;
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -859,17 +1034,114 @@ void TfrmConfiguracio::Localitza(const QString &code)
     cbEnviament->setCurrentIndex(periods.current);
     // After the messages: the memo shows one of them.
     MemAvis->setPlainText(muntats::memAvis(m_texts.value(QStringLiteral("c_28"))));
+    // One text for the note of every page still to come.
+    for (QLabel *note : PageControl1->findChildren<QLabel *>(QRegularExpression(QStringLiteral("^lblPaginaPendent")))) {
+        note->setText(m_texts.value(QStringLiteral("lblPaginaPendent")));
+    }
 }
 
 void TfrmConfiguracio::FormShow()
 {
     CarregaConfiguracio();
     Localitza(m_terminal.idiomaActual());
+    // The tree is the only way between pages: the page control has no tab headers to hide.
     if (QTreeWidgetItem *first = ArbreMenu->topLevelItem(0)) {
         ArbreMenu->setCurrentItem(first);
     }
     ArbreMenuChanging(0);
+    m_terminal.closeStartMenu();
+    // The process and window watches and the link-button page arrive with their pages.
     setFocus();
+}
+
+void TfrmConfiguracio::done(int result)
+{
+    FormClose();
+    QDialog::done(result);
+}
+
+void TfrmConfiguracio::FormClose()
+{
+    GuardaConfiguracio();
+    // The watches run while the console is closed only on a protected terminal.
+    const bool protectedTerminal = m_terminal.settings().readBool(keys::settings, keys::proteccio, true);
+    qCInfo(lcConsole) << "console closed; watches" << (protectedTerminal ? "started" : "left stopped")
+                      << "(not built yet)";
+}
+
+void TfrmConfiguracio::Image2Click()
+{
+    // The help follows the customer's language, whatever flag the console was shown with.
+    const idiomes::Language *language = idiomes::language(m_terminal.idiomaActual());
+    if (!language) {
+        return;
+    }
+    const QString page = m_terminal.path(
+        QStringLiteral("ajudaconfiguracio/") + language->helpFolder.toString() + QStringLiteral("/index.htm"));
+    Platform &platform = m_terminal.platform();
+    platform.shell->runCommand(platform.config.browserCommand(), {page}, {}, WindowMode::Maximised);
+}
+
+void TfrmConfiguracio::imgApagaClick()
+{
+    if (m_restarting) {
+        return;
+    }
+    m_restarting = true;
+    // Nothing of the watchdog is held, so there are no handles to release.
+    QTimer::singleShot(restartDelayMs, this, [this] {
+        const Status restarted = m_terminal.platform().system->restart();
+        if (!restarted) {
+            qCWarning(lcConsole) << "restart failed:" << restarted.error();
+        }
+        m_terminal.endProgram();
+    });
+}
+
+void TfrmConfiguracio::imgTancaProgramaClick()
+{
+    // Nothing of the watchdog is held, so there are no handles to release.
+    m_terminal.endProgram();
+}
+
+void TfrmConfiguracio::BtnOpcionsInternetClick()
+{
+    if (m_terminal.settings().readBool(keys::settings, keys::proteccio, true)) {
+        m_terminal.asistent().show(MessageKind::Information, message(QStringLiteral("c_26")));
+        return;
+    }
+    Platform &platform = m_terminal.platform();
+    platform.shell->runCommand(platform.config.internetOptionsCommand(), {}, {}, WindowMode::Maximised);
+}
+
+void TfrmConfiguracio::FitLogoExit()
+{
+    if (QFileInfo(FitLogo->text()).isFile()) {
+        Q_EMIT logoChanged(FitLogo->text());
+    }
+}
+
+void TfrmConfiguracio::FitFondoExit()
+{
+    const QString picture = QFileInfo(FitFondo->text()).isFile() ? FitFondo->text() : defaultBackground();
+    Q_EMIT backgroundChanged(picture);
+}
+
+void TfrmConfiguracio::txtDuracioExit()
+{
+    txtDuracio->setText(formatDuracio(txtDuracio->text()));
+}
+
+void TfrmConfiguracio::txtFtpExit()
+{
+    GuardaConfiguracio();
+}
+
+QString TfrmConfiguracio::formatDuracio(const QString &text) const
+{
+    // One decimal, as the field displays its value; text that is no number stays for the save to refuse.
+    const auto value = m_terminal.regional().parseFloat(text);
+    return value ? m_terminal.regional().formatFixed(*value, 1) : text;
 }
 
 void TfrmConfiguracio::showEvent(QShowEvent *event)

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -142,8 +143,17 @@ public:
     QTreeWidget *ArbreMenu = nullptr;
     QStackedWidget *PageControl1 = nullptr;
     QLabel *LCaption = nullptr;
+    QToolButton *Image2 = nullptr; // help
+    QWidget *pnlBotons = nullptr;
+    QToolButton *imgApaga = nullptr;
+    QLabel *lblApagaMakina = nullptr;
+    QToolButton *imgTancaPrograma = nullptr;
+    QLabel *lblTancaAplicacio = nullptr;
     QPushButton *btnProteger = nullptr;
     QPushButton *btnDesproteger = nullptr;
+
+    // The pause between asking for a restart and running it, so that the last commands finish.
+    int restartDelayMs = 2000;
 
     // The lock-down, applied at start-up and switched by the two buttons.
     SystemProtection &proteccio() { return *m_proteccio; }
@@ -157,6 +167,16 @@ public:
 
     // Handlers.
     void ArbreMenuChanging(int item);
+    // Saves the settings and leaves the watches as the lock-down wants them.
+    void FormClose();
+    void Image2Click();
+    void imgApagaClick();
+    void imgTancaProgramaClick();
+    void BtnOpcionsInternetClick();
+    void FitLogoExit();
+    void FitFondoExit();
+    void txtDuracioExit();
+    void txtFtpExit();
     void rbBonificacioHorasClick();
     void rbBonificacioMonedesClick();
     void dirRutaEnter();
@@ -164,6 +184,14 @@ public:
     void mskConfirmaPSWExit();
     void btnProtegerClick();
     void btnDesprotegerClick();
+
+    // Every way of closing the console (Escape, the window manager, done()) passes here.
+    void done(int result) override;
+
+Q_SIGNALS:
+    // A picture field was left naming a picture for the background screen.
+    void logoChanged(const QString &path);
+    void backgroundChanged(const QString &path);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -181,6 +209,14 @@ private:
     QWidget *buildMailPage();
     QWidget *buildVersionPage();
     QWidget *pendingPage(int index);
+    QWidget *buildHeader();
+    QWidget *buildBottomBar();
+    // Handlers of a field's focus moving to another control of the console, and of a click on a
+    // picture label. A window losing activation is not leaving the field.
+    void onEnter(QWidget *field, std::function<void()> handler);
+    void onLeave(QWidget *field, std::function<void()> handler);
+    void onClick(QWidget *label, std::function<void()> handler);
+    QString formatDuracio(const QString &text) const;
     void updateBonusTables();
     void updateHappyHourPicture();
     QString folderWithSeparator(const QString &folder) const;
@@ -192,6 +228,10 @@ private:
     QString m_desktopFolder;
     QString m_rememberedRuta;
     int m_reportPeriodIndex = 0;
+    bool m_restarting = false;
+    QHash<QObject *, std::function<void()>> m_enterHandlers;
+    QHash<QObject *, std::function<void()>> m_leaveHandlers;
+    QHash<QObject *, std::function<void()>> m_clickHandlers;
     std::unique_ptr<SystemProtection> m_proteccio;
     // Texts the last localisation kept: messages and the parts of assembled captions.
     LocalisedTexts m_texts;

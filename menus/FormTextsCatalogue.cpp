@@ -288,14 +288,17 @@ FormTexts configuracio()
         keys += K::text(u"cbenviament"_s + QString::number(i), u"cbEnviament"_s);
     }
     keys += captions({u"lblTancaAplicacio"_s, u"lblApagaMakina"_s});
-    // Controls of this build's console: the password reset and the page placeholder.
-    keys += captions({u"ckEsborraPassword"_s, u"lblPaginaPendent"_s});
+    // Controls of this build's console: the password reset, and the note that every page still to
+    // come shows.
+    keys += {K::caption(u"ckEsborraPassword"_s), K::text(u"lblPaginaPendent"_s)};
 
     QStringList messages;
     for (int i = 2; i <= 23; ++i) {
         messages += u"c_"_s + QString::number(i);
     }
     messages += {u"c_26"_s, u"c_28"_s};
+    // Saving with a minutes-per-unit field that holds no number.
+    messages += u"c_dura"_s;
     return {u"TfrmConfiguracio"_s,
         {
             {u"configuracio"_s, keys},

@@ -9,16 +9,19 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 
 using namespace tavolin;
 using namespace tavolin::test;
 
 namespace {
 
-// Captions wider than their control: a text the layout cannot show in full.
+// Captions wider than their control: a text the layout cannot show in full. Labels, check boxes
+// and buttons, group titles and the items of page trees.
 QStringList clippedCaptions(const QWidget &form)
 {
     QStringList clipped;
@@ -28,13 +31,36 @@ QStringList clippedCaptions(const QWidget &form)
             clipped << label->objectName() + QStringLiteral(": ") + label->text();
         }
     }
+    // A button's size hint holds its text, its icon and, for a check box, the box.
+    for (const QAbstractButton *button : form.findChildren<QAbstractButton *>()) {
+        if (button->isVisibleTo(&form) && !button->text().isEmpty() && button->sizeHint().width() > button->width()) {
+            clipped << button->objectName() + QStringLiteral(": ") + button->text();
+        }
+    }
+    for (const QGroupBox *group : form.findChildren<QGroupBox *>()) {
+        // The title sits inside the frame, a few pixels in from either side.
+        if (group->isVisibleTo(&form) && group->fontMetrics().horizontalAdvance(group->title()) + 16 > group->width()) {
+            clipped << group->objectName() + QStringLiteral(": ") + group->title();
+        }
+    }
+    for (const QTreeWidget *tree : form.findChildren<QTreeWidget *>()) {
+        if (!tree->isVisibleTo(&form)) {
+            continue;
+        }
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            const QString text = tree->topLevelItem(i)->text(0);
+            if (tree->fontMetrics().horizontalAdvance(text) + 8 > tree->viewport()->width()) {
+                clipped << tree->objectName() + QStringLiteral(": ") + text;
+            }
+        }
+    }
     return clipped;
 }
 
 } // namespace
 
-// Renders the kiosk bar and the console frame in every language for a person to look at, and
-// names any label whose text its control cannot hold.
+// Renders the kiosk bar and every page of the console in every language for a person to look at,
+// and names any caption that its control cannot hold.
 class FormsScreenshotsTest : public QObject
 {
     Q_OBJECT
@@ -81,8 +107,16 @@ void FormsScreenshotsTest::barAndConsole()
     TfrmConfiguracio *console = terminal.configuracio();
     console->show();
     QVERIFY(QTest::qWaitForWindowExposed(console));
-    QVERIFY(console->grab().save(folderOut + QStringLiteral("/console_") + code + QStringLiteral(".png")));
-    const QStringList clipped = clippedCaptions(*console);
+    QStringList clipped;
+    for (int page = 0; page < TfrmConfiguracio::PageCount; ++page) {
+        console->ArbreMenu->setCurrentItem(console->ArbreMenu->topLevelItem(page));
+        QCoreApplication::processEvents();
+        const QString name = page == 0 ? QString() : QStringLiteral("_%1").arg(page);
+        QVERIFY(console->grab().save(folderOut + QStringLiteral("/console_") + code + name + QStringLiteral(".png")));
+        for (const QString &caption : clippedCaptions(*console)) {
+            clipped << QStringLiteral("page %1 %2").arg(page).arg(caption);
+        }
+    }
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral("; "))));
     console->hide();
 }

@@ -1,0 +1,642 @@
+// The operator's console on a started terminal: its settings round trip, the folder and input
+// rules of its fields, its messages, the bonus switches and the buttons of its frame.
+#include "admin/Configuracio.h"
+#include "app/Terminal.h"
+#include "common/SettingsKeys.h"
+#include "kiosk/MenuPrincipal.h"
+#include "menus/Localitzacio.h"
+#include "platform/Crypto.h"
+#include "support/Doubles.h"
+#include "support/ModalHelper.h"
+#include "support/TestFolder.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMovie>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+using namespace tavolin;
+using namespace tavolin::test;
+
+namespace {
+
+// Answers every balloon with OK while it lives and keeps their texts.
+class Balloons final : public QObject
+{
+public:
+    Balloons()
+    {
+        m_timer.setInterval(10);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || modal->objectName() != QLatin1String("Asistent")) {
+                return;
+            }
+            if (auto *text = modal->findChild<QLabel *>(QStringLiteral("balloonText"))) {
+                texts << text->text();
+            }
+            if (auto *ok = modal->findChild<QAbstractButton *>(QStringLiteral("btnOk"))) {
+                ok->click();
+            }
+        });
+        m_timer.start();
+    }
+    QStringList texts;
+
+private:
+    QTimer m_timer;
+};
+
+QString consoleMessage(const QString &key)
+{
+    return LanguageTexts(sourceDir() + QStringLiteral("/dist/idiomes/esp.ini"))
+        .text(QStringLiteral("MsgBox_MenuConfiguracio"), key);
+}
+
+// A started terminal over a settings file of the test's choosing.
+struct Rig
+{
+    explicit Rig(const QByteArray &settings = {}, const QByteArray &platformLines = {})
+    {
+        QVERIFY(installDeliveredFiles(folder));
+        if (!platformLines.isEmpty()) {
+            const QByteArray platform = folder.read(QStringLiteral("controller/tavolin-platform.ini"));
+            QVERIFY(folder.write(QStringLiteral("controller/tavolin-platform.ini"), platform + platformLines));
+        }
+        QVERIFY(folder.write(QStringLiteral("controller/infoTavolin.ini"), "[settings]\r\n" + settings));
+        test = std::make_unique<TestPlatform>(folder);
+        terminal = std::make_unique<Terminal>(folder.controllerFolder(), *test->platform);
+        QCOMPARE(terminal->start(), Terminal::StartOutcome::Running);
+        balloons.texts.clear(); // the coin acceptor of these tests has no device
+    }
+
+    TfrmConfiguracio &console() { return *terminal->configuracio(); }
+    std::optional<QString> stored(const QString &key) const
+    {
+        return terminal->settings().readRaw(keys::settings, key);
+    }
+    QString controller() const { return folder.controllerFolder(); }
+    QList<QStringList> &commands() { return test->shell->commands; }
+
+    Balloons balloons;
+    TestFolder folder;
+    std::unique_ptr<TestPlatform> test;
+    std::unique_ptr<Terminal> terminal;
+};
+
+void focusOut(QWidget *field, Qt::FocusReason reason = Qt::TabFocusReason)
+{
+    QFocusEvent out(QEvent::FocusOut, reason);
+    QApplication::sendEvent(field, &out);
+}
+
+struct StoredKey
+{
+    const char *section;
+    const char *key;
+    const char *stored; // %C stands for the controller folder, %H for a password hash
+    const char *saved;
+};
+
+// Every key the console saves, in the order in which it saves them, with a value unlike its default.
+const StoredKey EveryKey[] = {
+    {"settings", "ruta", "%C/BD", "%C/BD/"},
+    {"settings", "dirsesionsguardades", "%C/sesions//", "%C/sesions/"},
+    {"settings", "COM", "COM2", "COM2"},
+    {"settings", "dura", "7.5", "7,5"},
+    {"settings", "password", "%H", "%H"},
+    {"settings", "dies", "30", "30"},
+    {"settings", "tempsminim", "5", "5"},
+    {"settings", "restaimpresio", "2", "2"},
+    {"settings", "restagrabacio", "10", "10"},
+    {"settings", "RutaXarxa", "\\\\server\\share", "\\\\server\\share"},
+    {"settings", "Moneda", "$", "$"},
+    {"settings", "Conversion", "0,5", "0,5"},
+    {"settings", "guardasesio", "0", "0"},
+    {"settings", "mostraLblImp", "0", "0"},
+    {"settings", "mostraLblCd", "0", "0"},
+    {"settings", "Reinicia", "1", "1"},
+    {"settings", "Reinicia1", "1", "1"},
+    {"settings", "HoraReinici", "06:30:00", "06:30:00"},
+    {"settings", "HoraReinici1", "22:15:00", "22:15:00"},
+    {"settings", "FitLogo", "%C/logo.png", "%C/logo.png"},
+    {"settings", "FitFondo", "%C/fondo.jpg", "%C/fondo.jpg"},
+    {"correu", "DIRECCIONDESTINATARIO", "boss@example.org", "boss@example.org"},
+    {"correu", "DIRECCIONREMITENTE", "kiosk@example.org", "kiosk@example.org"},
+    {"correu", "ASUNTO", "Contadores", "Contadores"},
+    {"correu", "copia1", "a@example.org", "a@example.org"},
+    {"correu", "copia2", "b@example.org", "b@example.org"},
+    {"correu", "copia3", "c@example.org", "c@example.org"},
+    {"correu", "copia4", "d@example.org", "d@example.org"},
+    {"correu", "ULTIM", "01/12/2026", "01/12/2026"},
+    {"correu", "SEGUENT", "15/12/2026", "15/12/2026"},
+    {"correu", "INDEXPERIODE", "2", "2"},
+    {"settings", "txtMailServerAddr", "smtp.example.org", "smtp.example.org"},
+    {"settings", "txtMailUserName", "mailer", "mailer"},
+    {"settings", "txtMailPassword", "mail-pw", "mail-pw"},
+    {"settings", "txtMailRemitente", "kiosk@example.org", "kiosk@example.org"},
+    {"settings", "nomEmpresa", "Cibercafé Sol", "Cibercafé Sol"},
+    {"settings", "direccioEmpresa", "Calle Mayor 1", "Calle Mayor 1"},
+    {"settings", "poblacioEmpresa", "València", "València"},
+    {"settings", "telefonEmpresa", "960000000", "960000000"},
+    {"settings", "nifEmpresa", "12345678", "12345678"},
+    {"settings", "nifLletra", "Z", "Z"},
+    {"settings", "ckConsultaContadors", "1", "1"},
+    {"settings", "ckGuardaSesionsFTP", "1", "1"},
+    {"settings", "txtUsuariFTP", "ftpuser", "ftpuser"},
+    {"settings", "txtServidorFTP", "ftp.example.org", "ftp.example.org"},
+    {"settings", "txtContrasenyaFTP", "ftp-pw", "ftp-pw"},
+    {"settings", "datHoraInici1", "10:00:00", "10:00:00"},
+    {"settings", "datHoraFi1", "12:00:00", "12:00:00"},
+    {"settings", "datHoraInici2", "13:30:00", "13:30:00"},
+    {"settings", "datHoraFi2", "14:45:30", "14:45:30"},
+    {"settings", "datHoraInici3", "18:00:00", "18:00:00"},
+    {"settings", "datHoraFi3", "20:00:00", "20:00:00"},
+    {"settings", "datHoraInici4", "21:00:00", "21:00:00"},
+    {"settings", "datHoraFi4", "23:59:00", "23:59:00"},
+    {"settings", "rxBonHora1", "12,5", "12,5"},
+    {"settings", "rxMonInici1", "1", "1"},
+    {"settings", "rxMonFi1", "5,5", "5,5"},
+    {"settings", "rxBonMon1", "10", "10"},
+    {"settings", "rxBonHora2", "15", "15"},
+    {"settings", "rxMonInici2", "6", "6"},
+    {"settings", "rxMonFi2", "10", "10"},
+    {"settings", "rxBonMon2", "20", "20"},
+    {"settings", "rxBonHora3", "20", "20"},
+    {"settings", "rxMonInici3", "10,5", "10,5"},
+    {"settings", "rxMonFi3", "20", "20"},
+    {"settings", "rxBonMon3", "25", "25"},
+    {"settings", "rxBonHora4", "25", "25"},
+    {"settings", "rxMonInici4", "20,5", "20,5"},
+    {"settings", "rxMonFi4", "50", "50"},
+    {"settings", "rxBonMon4", "30", "30"},
+    {"settings", "rbBonificacioHoras", "1", "1"},
+    {"settings", "rbBonificacioMonedes", "0", "0"},
+    {"settings", "ckDeepBurner", "1", "1"},
+    {"settings", "ckPresentacioPW", "1", "1"},
+};
+
+} // namespace
+
+class ConfiguracioTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void everyKeyRoundTrips();
+    void folderFieldsEndInOneSeparator_data();
+    void folderFieldsEndInOneSeparator();
+    void leavingTheDatabaseFolder();
+    void decimalFields_data();
+    void decimalFields();
+    void taxNumberFields_data();
+    void taxNumberFields();
+    void differingPasswordFields();
+    void unparsableMinutesStopTheSave();
+    void versionPage();
+    void bonusSwitchesExcludeEachOther_data();
+    void bonusSwitchesExcludeEachOther();
+    void restartAndEndGoThroughTheSystem_data();
+    void restartAndEndGoThroughTheSystem();
+    void helpFollowsTheCustomerLanguage_data();
+    void helpFollowsTheCustomerLanguage();
+    void internetOptions_data();
+    void internetOptions();
+    void leavingAnFtpFieldSaves();
+    void closingSaves();
+    void pictureFields();
+};
+
+void ConfiguracioTest::everyKeyRoundTrips()
+{
+    const QString hash = crypto::hashPassword(QStringLiteral("operator"));
+    auto fill = [&](const char *value, const QString &controller) {
+        return QString::fromUtf8(value).replace(QLatin1String("%C"), controller).replace(QLatin1String("%H"), hash);
+    };
+    Rig probe; // started over an empty file, then loaded again from the full one
+    QByteArray settings = "proteccio=1\r\n";
+    QByteArray correu = "[correu]\r\n";
+    const QString controller = probe.controller();
+    for (const StoredKey &row : EveryKey) {
+        const QByteArray line = row.key + QByteArray("=") + fill(row.stored, controller).toLatin1() + "\r\n";
+        (QByteArray(row.section) == "correu" ? correu : settings) += line;
+    }
+    QVERIFY(QDir().mkpath(controller + QStringLiteral("/sesions")));
+    QVERIFY(probe.folder.write(QStringLiteral("controller/infoTavolin.ini"), "[settings]\r\n" + settings + correu));
+    TfrmConfiguracio &console = probe.console();
+    console.CarregaConfiguracio();
+    QVERIFY(probe.balloons.texts.isEmpty());
+
+    // Loaded: the switched-on bonus has its table and the kiosk shows its picture.
+    QVERIFY(console.datHoraInici[0]->isEnabled());
+    QVERIFY(!console.rxMonInici[0]->isEnabled());
+    QVERIFY(probe.terminal->menuPrincipal()->GifHappyHour->isVisibleTo(probe.terminal->menuPrincipal()));
+    QVERIFY(console.checkPassword(QStringLiteral("operator")));
+
+    QVERIFY(QFile::remove(probe.terminal->settings().path()));
+    QVERIFY(console.GuardaConfiguracio());
+    const IniDocument saved = probe.terminal->settings().load();
+    QStringList wrong;
+    QStringList order;
+    for (const StoredKey &row : EveryKey) {
+        const QString expected = fill(row.saved, controller);
+        const auto value = saved.value(QLatin1String(row.section), QLatin1String(row.key));
+        if (value != expected) {
+            wrong << QStringLiteral("%1=%2 (expected %3)")
+                         .arg(row.key, value.value_or(QStringLiteral("<none>")), expected);
+        }
+        if (QByteArray(row.section) == "settings") {
+            order << QLatin1String(row.key);
+        }
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+    QStringList savedOrder = saved.keys(keys::settings);
+    savedOrder.removeIf([&](const QString &key) {
+        return !order.contains(key);
+    });
+    QCOMPARE(savedOrder, order);
+}
+
+void ConfiguracioTest::folderFieldsEndInOneSeparator_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("without") << "BD"
+                             << "BD/";
+    QTest::newRow("one") << "BD/"
+                         << "BD/";
+    QTest::newRow("doubled") << "BD//"
+                             << "BD/";
+}
+
+void ConfiguracioTest::folderFieldsEndInOneSeparator()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    Rig rig;
+    IniFile settings = rig.terminal->settings();
+    settings.writeString(keys::settings, keys::ruta, rig.controller() + QLatin1Char('/') + stored);
+    settings.writeString(keys::settings, keys::dirsesionsguardades, rig.controller() + QLatin1Char('/') + stored);
+    rig.console().CarregaConfiguracio();
+    QCOMPARE(rig.console().dirRuta->text(), rig.controller() + QLatin1Char('/') + shown);
+    QCOMPARE(rig.console().dirSesionsGuardades->text(), rig.controller() + QLatin1Char('/') + shown);
+
+    // An empty sessions folder stays empty; a missing database folder is reported.
+    settings.writeString(keys::settings, keys::dirsesionsguardades, {});
+    settings.writeString(keys::settings, keys::ruta, rig.controller() + QStringLiteral("/missing"));
+    rig.console().CarregaConfiguracio();
+    QCOMPARE(rig.console().dirSesionsGuardades->text(), QString());
+    QCOMPARE(rig.balloons.texts, QStringList{consoleMessage(QStringLiteral("c_2"))});
+}
+
+void ConfiguracioTest::leavingTheDatabaseFolder()
+{
+    Rig rig;
+    TfrmConfiguracio &console = rig.console();
+    const auto before = rig.stored(keys::ruta);
+
+    // Entered and left unchanged: nothing written, nothing shown; a save then leaves it alone too.
+    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(console.dirRuta, &in);
+    focusOut(console.dirRuta);
+    QTest::qWait(50);
+    QCOMPARE(rig.stored(keys::ruta), before);
+    QVERIFY(console.GuardaConfiguracio());
+    QCOMPARE(rig.stored(keys::ruta), before);
+    QVERIFY(rig.balloons.texts.isEmpty());
+
+    // Changed: written at once and confirmed.
+    const QString other = rig.controller() + QStringLiteral("/otra/");
+    QApplication::sendEvent(console.dirRuta, &in);
+    console.dirRuta->setText(other);
+    focusOut(console.dirRuta);
+    QTRY_COMPARE(rig.balloons.texts, QStringList{consoleMessage(QStringLiteral("c_12"))});
+    QCOMPARE(rig.stored(keys::ruta), std::optional<QString>(other));
+}
+
+void ConfiguracioTest::decimalFields_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    for (const char *field :
+        {"txtDuracio", "txtConverion", "txtMinimGuardar", "txtDescontarImpresio", "txtValitMaxim"}) {
+        QTest::addRow("%s full stop", field) << field << "1.5"
+                                             << "1,5";
+        QTest::addRow("%s letters and blanks", field) << field << "a1 b2,5-"
+                                                      << "12,5";
+    }
+    QTest::newRow("CD charge unfiltered") << "txtDescontarGrabacio"
+                                          << "1.5x"
+                                          << "1.5x";
+}
+
+void ConfiguracioTest::decimalFields()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    Rig rig;
+    auto *edit = rig.console().findChild<QLineEdit *>(field);
+    QVERIFY(edit);
+    edit->clear();
+    QTest::keyClicks(edit, typed);
+    QCOMPARE(edit->text(), shown);
+}
+
+void ConfiguracioTest::taxNumberFields_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("digits only") << "txtNIFEmpresa"
+                                 << "12a3-"
+                                 << "123";
+    QTest::newRow("backspace dropped") << "txtNIFEmpresa"
+                                       << "123\b"
+                                       << "123";
+    QTest::newRow("twelve at most") << "txtNIFEmpresa"
+                                    << "1234567890123"
+                                    << "123456789012";
+    QTest::newRow("letter upper case") << "txtNIFLletra"
+                                       << "x"
+                                       << "X";
+    QTest::newRow("no digit as letter") << "txtNIFLletra"
+                                        << "5"
+                                        << "";
+    QTest::newRow("one letter") << "txtNIFLletra"
+                                << "ab"
+                                << "A";
+    QTest::newRow("letter erased") << "txtNIFLletra"
+                                   << "z\b"
+                                   << "";
+}
+
+void ConfiguracioTest::taxNumberFields()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    Rig rig;
+    auto *edit = rig.console().findChild<QLineEdit *>(field);
+    QVERIFY(edit);
+    edit->clear();
+    QTest::keyClicks(edit, typed);
+    QCOMPARE(edit->text(), shown);
+}
+
+void ConfiguracioTest::differingPasswordFields()
+{
+    Rig rig;
+    TfrmConfiguracio &console = rig.console();
+    console.ePassword->setText(QStringLiteral("secret"));
+    console.mskConfirmaPSW->setText(QStringLiteral("secreT"));
+    focusOut(console.mskConfirmaPSW);
+    QTRY_COMPARE(rig.balloons.texts, QStringList{consoleMessage(QStringLiteral("c_10"))});
+
+    // A window taking the activation is no leaving of the field.
+    focusOut(console.mskConfirmaPSW, Qt::ActiveWindowFocusReason);
+    console.mskConfirmaPSW->setText(QStringLiteral("secret"));
+    focusOut(console.mskConfirmaPSW);
+    QTest::qWait(50);
+    QCOMPARE(rig.balloons.texts.size(), 1);
+
+    // The confirmation is what is stored, as a hash.
+    QVERIFY(console.GuardaConfiguracio());
+    const QString stored = rig.stored(keys::password).value_or(QString());
+    QVERIFY(crypto::isPasswordHash(stored));
+    QVERIFY(crypto::verifyPassword(QStringLiteral("secret"), stored));
+}
+
+void ConfiguracioTest::unparsableMinutesStopTheSave()
+{
+    Rig rig;
+    TfrmConfiguracio &console = rig.console();
+    console.txtDuracio->setText(QStringLiteral("abc"));
+    console.rbBonificacioHoras->setChecked(true);
+    QVERIFY(QFile::remove(rig.terminal->settings().path()));
+    QVERIFY(!console.GuardaConfiguracio());
+    QCOMPARE(rig.balloons.texts, QStringList{consoleMessage(QStringLiteral("c_dura"))});
+    QVERIFY(!consoleMessage(QStringLiteral("c_dura")).isEmpty());
+    // The keys before the credit rate are written, the bonus keys are not.
+    QCOMPARE(rig.stored(keys::txtContrasenyaFTP), std::optional<QString>(QString()));
+    QCOMPARE(rig.stored(keys::dura), std::optional<QString>(QStringLiteral("abc")));
+    QCOMPARE(rig.stored(keys::rbBonificacioHoras), std::nullopt);
+}
+
+void ConfiguracioTest::versionPage()
+{
+    Rig rig;
+    TfrmConfiguracio &console = rig.console();
+    QVERIFY(!QFile::exists(rig.terminal->configFtp().path()) || QFile::remove(rig.terminal->configFtp().path()));
+    console.ArbreMenu->setCurrentItem(console.ArbreMenu->topLevelItem(14));
+    QCOMPARE(console.currentPage(), 14);
+    QCOMPARE(console.LCaption->text(), QStringLiteral("Versión ..."));
+    QCOMPARE(console.txtVersioActual->text(), QStringLiteral("1"));
+
+    rig.terminal->configFtp().writeString(keys::settings, keys::verpc, QStringLiteral("7"));
+    console.ArbreMenuChanging(14);
+    QCOMPARE(console.txtVersioActual->text(), QStringLiteral("7"));
+}
+
+void ConfiguracioTest::bonusSwitchesExcludeEachOther_data()
+{
+    QTest::addColumn<QString>("clicks"); // H hours switch, M amount switch
+    QTest::addColumn<bool>("hours");
+    QTest::addColumn<bool>("amounts");
+    QTest::newRow("hours") << "H" << true << false;
+    QTest::newRow("amounts") << "M" << false << true;
+    QTest::newRow("hours then amounts") << "HM" << false << true;
+    QTest::newRow("amounts then hours") << "MH" << true << false;
+    QTest::newRow("hours off again") << "HH" << false << false;
+    QTest::newRow("amounts off again") << "MM" << false << false;
+}
+
+void ConfiguracioTest::bonusSwitchesExcludeEachOther()
+{
+    QFETCH(QString, clicks);
+    QFETCH(bool, hours);
+    QFETCH(bool, amounts);
+    Rig rig;
+    TfrmConfiguracio &console = rig.console();
+    TfrmMenuPrincipal *bar = rig.terminal->menuPrincipal();
+    QVERIFY(!bar->GifHappyHour->isVisibleTo(bar));
+    for (QChar c : clicks) {
+        (c == QLatin1Char('H') ? console.rbBonificacioHoras : console.rbBonificacioMonedes)->click();
+    }
+    QCOMPARE(console.rbBonificacioHoras->isChecked(), hours);
+    QCOMPARE(console.rbBonificacioMonedes->isChecked(), amounts);
+    for (int row = 0; row < 4; ++row) {
+        QCOMPARE(console.datHoraInici[row]->isEnabled(), hours);
+        QCOMPARE(console.datHoraFi[row]->isEnabled(), hours);
+        QCOMPARE(console.rxBonHora[row]->isEnabled(), hours);
+        QCOMPARE(console.rxMonInici[row]->isEnabled(), amounts);
+        QCOMPARE(console.rxMonFi[row]->isEnabled(), amounts);
+        QCOMPARE(console.rxBonMon[row]->isEnabled(), amounts);
+    }
+    // The kiosk's happy-hour picture shows, moving, while either bonus is on.
+    QCOMPARE(bar->GifHappyHour->isVisibleTo(bar), hours || amounts);
+    QCOMPARE(bar->GifHappyHour->movie()->state() == QMovie::Running, hours || amounts);
+}
+
+void ConfiguracioTest::restartAndEndGoThroughTheSystem_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<bool>("restart");
+    QTest::newRow("restart picture") << "imgApaga" << true;
+    QTest::newRow("restart words") << "lblApagaMakina" << true;
+    QTest::newRow("end picture") << "imgTancaPrograma" << false;
+    QTest::newRow("end words") << "lblTancaAplicacio" << false;
+}
+
+void ConfiguracioTest::restartAndEndGoThroughTheSystem()
+{
+    QFETCH(QString, control);
+    QFETCH(bool, restart);
+    Rig rig;
+    TfrmConfiguracio &console = rig.console();
+    console.restartDelayMs = 0;
+    auto *widget = console.findChild<QWidget *>(control);
+    QVERIFY(widget);
+    rig.commands().clear();
+    if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+        button->click();
+    } else {
+        QTest::mouseClick(widget, Qt::LeftButton);
+    }
+    QTRY_VERIFY(rig.terminal->isEnding());
+    const QString restartLog = rig.folder.restartLog();
+    const bool restarted = std::any_of(rig.commands().cbegin(), rig.commands().cend(), [&](const QStringList &c) {
+        return c.join(QLatin1Char(' ')).contains(restartLog);
+    });
+    QCOMPARE(restarted, restart);
+    QVERIFY(!QFile::exists(restartLog)); // recorded, never run
+}
+
+void ConfiguracioTest::helpFollowsTheCustomerLanguage_data()
+{
+    QTest::addColumn<QByteArray>("code");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("esp") << QByteArray("esp") << "ajuda_esp";
+    QTest::newRow("ale") << QByteArray("ale") << "ajuda_ale";
+    QTest::newRow("ang") << QByteArray("ang") << "ajuda_ing";
+    QTest::newRow("fra") << QByteArray("fra") << "ajuda_fr";
+    QTest::newRow("por") << QByteArray("por") << "ajuda_por";
+    QTest::newRow("capitals") << QByteArray("ANG") << "";
+}
+
+void ConfiguracioTest::helpFollowsTheCustomerLanguage()
+{
+    QFETCH(QByteArray, code);
+    QFETCH(QString, folder);
+    Rig rig("idioma=" + code + "\r\n");
+    rig.console().Localitza(QStringLiteral("fra")); // a console flag changes nothing here
+    rig.commands().clear();
+    rig.console().Image2->click();
+    if (folder.isEmpty()) {
+        QVERIFY(rig.commands().isEmpty());
+        return;
+    }
+    const QString page =
+        rig.controller() + QStringLiteral("/ajudaconfiguracio/") + folder + QStringLiteral("/index.htm");
+    QCOMPARE(rig.commands(), (QList<QStringList>{{QStringLiteral("x-www-browser"), page}}));
+    QVERIFY(QFile::exists(page));
+}
+
+void ConfiguracioTest::internetOptions_data()
+{
+    QTest::addColumn<QByteArray>("proteccio");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("protected") << QByteArray("1") << false;
+    QTest::newRow("unprotected") << QByteArray("0") << true;
+}
+
+void ConfiguracioTest::internetOptions()
+{
+    QFETCH(QByteArray, proteccio);
+    QFETCH(bool, opens);
+    Rig rig("proteccio=" + proteccio + "\r\n", "[programs]\ninternetoptions=inetoptions --all\n");
+    rig.commands().clear();
+    rig.console().BtnOpcionsInternet->click();
+    if (opens) {
+        QCOMPARE(rig.commands(), (QList<QStringList>{{QStringLiteral("inetoptions"), QStringLiteral("--all")}}));
+        QVERIFY(rig.balloons.texts.isEmpty());
+    } else {
+        QTRY_COMPARE(rig.balloons.texts, QStringList{consoleMessage(QStringLiteral("c_26"))});
+        QVERIFY(rig.commands().isEmpty());
+    }
+}
+
+void ConfiguracioTest::leavingAnFtpFieldSaves()
+{
+    Rig rig;
+    TfrmConfiguracio &console = rig.console();
+    console.txtMoneda->setText(QStringLiteral("£"));
+    for (QLineEdit *field : {console.txtServidorFTP, console.txtUsuariFTP, console.txtContrasenyaFTP}) {
+        QVERIFY(rig.terminal->settings().writeString(keys::settings, keys::Moneda, QStringLiteral("€")));
+        field->setText(QStringLiteral("new value"));
+        focusOut(field, Qt::ActiveWindowFocusReason);
+        QTest::qWait(30);
+        QCOMPARE(rig.stored(keys::Moneda), std::optional<QString>(QStringLiteral("€")));
+        focusOut(field);
+        // Every setting is saved, not only the field's own.
+        QTRY_COMPARE(rig.stored(keys::Moneda), std::optional<QString>(QStringLiteral("£")));
+        QCOMPARE(rig.stored(field->objectName()), std::optional<QString>(QStringLiteral("new value")));
+    }
+}
+
+void ConfiguracioTest::closingSaves()
+{
+    Rig rig;
+    TfrmConfiguracio &console = rig.console();
+    console.show();
+    console.txtMoneda->setText(QStringLiteral("CHF"));
+    console.reject(); // Escape
+    QCOMPARE(rig.stored(keys::Moneda), std::optional<QString>(QStringLiteral("CHF")));
+    QVERIFY(!console.isVisible());
+}
+
+void ConfiguracioTest::pictureFields()
+{
+    Rig rig;
+    TfrmConfiguracio &console = rig.console();
+    const QString fallback = rig.controller() + QStringLiteral("/fondos/fondo.bmp");
+    QCOMPARE(console.FitFondo->text(), fallback); // no key: the delivered background
+    QSignalSpy logos(&console, &TfrmConfiguracio::logoChanged);
+    QSignalSpy backgrounds(&console, &TfrmConfiguracio::backgroundChanged);
+
+    console.FitLogo->setText(rig.controller() + QStringLiteral("/none.png"));
+    focusOut(console.FitLogo);
+    QTest::qWait(30);
+    QCOMPARE(logos.count(), 0);
+    const QString logo = rig.controller() + QStringLiteral("/botons/botonsAplicacions/Aplicacions.bmp");
+    QVERIFY(QFile::exists(logo));
+    console.FitLogo->setText(logo);
+    focusOut(console.FitLogo);
+    QTRY_COMPARE(logos.count(), 1);
+    QCOMPARE(logos.at(0).at(0).toString(), logo);
+
+    console.FitFondo->setText(logo);
+    console.FitFondoExit();
+    console.FitFondo->setText(rig.controller() + QStringLiteral("/none.jpg"));
+    console.FitFondoExit();
+    QCOMPARE(backgrounds.count(), 2);
+    QCOMPARE(backgrounds.at(0).at(0).toString(), logo);
+    QCOMPARE(backgrounds.at(1).at(0).toString(), fallback);
+}
+
+QTEST_MAIN(ConfiguracioTest)
+#include "tst_configuracio.moc"

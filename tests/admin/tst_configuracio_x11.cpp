@@ -1,0 +1,56 @@
+// Every page of the console in Spanish on a real display, written for a person to look at.
+#include "admin/Configuracio.h"
+#include "app/Terminal.h"
+#include "support/Doubles.h"
+#include "support/ModalHelper.h"
+#include "support/TestFolder.h"
+
+#include <QDir>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace tavolin;
+using namespace tavolin::test;
+
+class ConfiguracioX11Test : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void everyPage();
+};
+
+void ConfiguracioX11Test::everyPage()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        QSKIP("needs the X display that ./test starts");
+    }
+    const QString folderOut = buildDir() + QStringLiteral("/screenshots");
+    QVERIFY(QDir().mkpath(folderOut));
+
+    TestFolder folder;
+    QVERIFY(installDeliveredFiles(folder));
+    QVERIFY(folder.write(QStringLiteral("controller/infoTavolin.ini"),
+        "[settings]\r\nproteccio=1\r\nidioma=esp\r\ndura=30\r\nrbBonificacioHoras=1\r\n"));
+    TestPlatform test(folder);
+    Terminal terminal(folder.controllerFolder(), *test.platform);
+    clickModalButton(QStringLiteral("btnOk")); // no coin acceptor in this test
+    QCOMPARE(terminal.start(), Terminal::StartOutcome::Running);
+
+    TfrmConfiguracio *console = terminal.configuracio();
+    console->show();
+    QVERIFY(QTest::qWaitForWindowExposed(console));
+    // The client area is the console's fixed size.
+    QCOMPARE(console->size(), QSize(842, 503));
+    for (int page = 0; page < TfrmConfiguracio::PageCount; ++page) {
+        console->ArbreMenu->setCurrentItem(console->ArbreMenu->topLevelItem(page));
+        QCoreApplication::processEvents();
+        QCOMPARE(console->currentPage(), page);
+        const QString file = folderOut + QStringLiteral("/console_page_%1.png").arg(page);
+        QVERIFY2(console->grab().save(file), qPrintable(file));
+    }
+    console->hide();
+}
+
+QTEST_MAIN(ConfiguracioX11Test)
+#include "tst_configuracio_x11.moc"
