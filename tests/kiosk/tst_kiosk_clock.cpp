@@ -60,9 +60,9 @@ qint64 startSleeper(const QString &program)
 
 bool writeCustomerFiles(const TestFolder &folder)
 {
-    return folder.write(QStringLiteral("home/documents/letter.txt"), "draft")
-        && folder.write(QStringLiteral("home/documents/sub/photo.jpg"), "jpg")
-        && folder.write(QStringLiteral("home/desktop/link.desktop"), "x");
+    return folder.write(QStringLiteral("home/documents/letter.txt"), "draft") &&
+        folder.write(QStringLiteral("home/documents/sub/photo.jpg"), "jpg") &&
+        folder.write(QStringLiteral("home/desktop/link.desktop"), "x");
 }
 
 bool isRed(const QLabel *label)
@@ -141,13 +141,15 @@ void KioskClockTest::paidHourRunsOutAndEndsTheSession()
     QVERIFY(!processGone(pid_t(keptProgram)));
     QCOMPARE(QDir(rig.folder.documentsFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
         QStringList());
-    QCOMPARE(
-        QDir(rig.folder.desktopFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    QCOMPARE(QDir(rig.folder.desktopFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QStringList());
 
     // It ended once: later ticks at zero leave a new program and new files alone.
     const qint64 later = startSleeper(QStringLiteral("sleep"));
     QVERIFY(later > 0);
-    auto cleanupLater = qScopeGuard([later]() { endProcess(later); });
+    auto cleanupLater = qScopeGuard([later]() {
+        endProcess(later);
+    });
     QVERIFY(writeCustomerFiles(rig.folder));
     for (int i = 0; i < 3; ++i) {
         rig.tick();
@@ -176,7 +178,9 @@ void KioskClockTest::creditWithoutSessionRunsOutQuietly()
         QVERIFY(rig.send("A0101B"));
         rig.tick();
         QCOMPARE(rig.bar->SesioOberta, -1);
-        whenModal([](QWidget *modal) { modal->close(); }); // the console
+        whenModal([](QWidget *modal) {
+            modal->close();
+        }); // the console
         QVERIFY(rig.send("A0099B"));
         rig.tick();
         QCOMPARE(rig.bar->SesioOberta, 0);
@@ -184,7 +188,9 @@ void KioskClockTest::creditWithoutSessionRunsOutQuietly()
     QVERIFY(writeCustomerFiles(rig.folder));
     const qint64 program = startSleeper(QStringLiteral("sleep"));
     QVERIFY(program > 0);
-    auto cleanup = qScopeGuard([program]() { endProcess(program); });
+    auto cleanup = qScopeGuard([program]() {
+        endProcess(program);
+    });
 
     BalloonWatcher balloons;
     for (int i = 0; i < 200 && rig.label() != QStringLiteral("00:00:00"); ++i) {
