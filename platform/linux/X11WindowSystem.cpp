@@ -292,8 +292,10 @@ QList<TopLevelWindow> X11WindowSystem::topLevelWindows() const
             window.title =
                 name->type == ewmh.UTF8_STRING ? QString::fromUtf8(text, length) : QString::fromLatin1(text, length);
         }
-        window.visible = attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
-            !cardinals(state.get()).contains(ewmh._NET_WM_STATE_HIDDEN);
+        // Visible as a desktop user means it: shown, or minimised (the window manager unmaps a
+        // minimised window but keeps it as its client). Only a window that is neither is hidden.
+        window.visible = attributes->map_state == XCB_MAP_STATE_VIEWABLE ||
+            cardinals(state.get()).contains(ewmh._NET_WM_STATE_HIDDEN);
         // The server knows which process holds the connection; _NET_WM_PID is the client's own claim.
         if (clientIds) {
             xcb_res_client_id_value_iterator_t it = xcb_res_query_client_ids_ids_iterator(clientIds.get());

@@ -71,6 +71,8 @@ void X11SessionEndTest::otherWindowsCloseKeptAndHiddenOnesStay()
     QVERIFY(QDir().mkpath(QFileInfo(program).absolutePath()));
     QVERIFY(QFile::copy(WindowClient, program));
     const QStringList closing{QStringLiteral("Solitaire"), QStringLiteral("Correo — Ñandú")};
+    // A minimised window is still the customer's: it is asked too.
+    const QString minimised = QStringLiteral("Minimised letter");
     const QStringList kept{
         QStringLiteral("  TAVOLIN  "), QStringLiteral("frmControlat"), QStringLiteral("ControlTavolin"), QString()};
     QStringList arguments;
@@ -80,6 +82,7 @@ void X11SessionEndTest::otherWindowsCloseKeptAndHiddenOnesStay()
     for (const QString &title : kept) {
         arguments << QStringLiteral("polite:") + title;
     }
+    arguments << QStringLiteral("minimised:") + minimised;
     arguments << QStringLiteral("hidden:Hidden helper") << QStringLiteral("deaf:Stubborn");
     QProcess client;
     client.start(program, arguments);
@@ -90,7 +93,7 @@ void X11SessionEndTest::otherWindowsCloseKeptAndHiddenOnesStay()
     QByteArray output;
     QTRY_VERIFY_WITH_TIMEOUT(lines(client, output).contains(QStringLiteral("ready")), 10000);
     const qint64 pid = client.processId();
-    for (const QString &title : closing + kept + QStringList{QStringLiteral("Stubborn")}) {
+    for (const QString &title : closing + kept + QStringList{QStringLiteral("Stubborn"), minimised}) {
         QTRY_VERIFY2_WITH_TIMEOUT(findTitle(*windows, pid, title) && findTitle(*windows, pid, title)->visible,
             qPrintable(QStringLiteral("window \"%1\" never showed").arg(title)), 10000);
     }
@@ -109,13 +112,13 @@ void X11SessionEndTest::otherWindowsCloseKeptAndHiddenOnesStay()
     QStringList asked = lines(client, output).mid(1);
     asked.removeLast();
     asked.sort();
-    QStringList expected{QStringLiteral("asked Stubborn")};
+    QStringList expected{QStringLiteral("asked Stubborn"), QStringLiteral("asked ") + minimised};
     for (const QString &title : closing) {
         expected << QStringLiteral("asked ") + title;
     }
     expected.sort();
     QCOMPARE(asked, expected);
-    for (const QString &title : closing) {
+    for (const QString &title : closing + QStringList{minimised}) {
         QTRY_VERIFY_WITH_TIMEOUT(!findTitle(*windows, pid, title), 5000);
     }
     for (const QString &title : kept + QStringList{QStringLiteral("Stubborn")}) {

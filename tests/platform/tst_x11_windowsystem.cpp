@@ -253,9 +253,11 @@ private Q_SLOTS:
             QCOMPARE(find(w)->pid, ownPid);
         }
 
-        // A minimised window is unmapped by the window manager but stays its client.
+        // A minimised window is unmapped by the window manager but stays its client, and stays
+        // visible: the customer can bring it back.
         m_client->iconify(latin1);
-        QTRY_VERIFY_WITH_TIMEOUT(find(latin1) && !find(latin1)->visible, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_client->state(latin1).contains(atom("_NET_WM_STATE_HIDDEN")), 5000);
+        QVERIFY(find(latin1) && find(latin1)->visible);
         QVERIFY(find(utf8)->visible);
 
         for (xcb_window_t w : {utf8, latin1, kept}) {
