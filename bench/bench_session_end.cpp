@@ -1,16 +1,7 @@
 // Ending a session: 20 programs of the customer ended and 200 files of the documents folder
 // deleted, on a started terminal. The programs are children this benchmark starts; the
 // terminal's process scope (its own descendants) leaves it nothing else to end.
-#include "app/Terminal.h"
-#include "common/funcions.h"
-#include "kiosk/MenuPrincipal.h"
-#include "platform/Clock.h"
-#include "platform/Platform.h"
-#include "platform/Shell.h"
-#include "platform/Sound.h"
-#include "platform/linux/LinuxProcessTable.h"
-#include "platform/linux/LinuxSystem.h"
-#include "platform/linux/TermiosSerialPort.h"
+#include "bench/support/QuietTerminal.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,89 +25,9 @@
 #include <unistd.h>
 
 using namespace tavolin;
+using namespace tavolin::bench;
 
 namespace {
-
-class QuietShell final : public Shell
-{
-public:
-    Status start(const QString &, const QStringList &, const QString &, WindowMode) override { return {}; }
-    Status runCommand(const QString &, const QStringList &, const QString &, WindowMode) override { return {}; }
-    void skip(const QString &) override { }
-};
-
-class QuietSound final : public Sound
-{
-public:
-    void play(const QString &) override { }
-};
-
-// A terminal started over a temporary controller folder, its coin acceptor one end of a
-// pseudo-terminal; the customer's documents and desktop folders are in that folder too.
-class QuietTerminal
-{
-public:
-    QuietTerminal()
-    {
-        m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0) {
-            return;
-        }
-        const QString controller = m_dir.filePath(QStringLiteral("controller"));
-        QDir().mkpath(controller);
-        CopiaElement(QStringLiteral(TAVOLIN_BUILD_DIR "/dist/BD"), controller);
-        CopiaElement(QStringLiteral(TAVOLIN_SOURCE_DIR "/dist/idiomes"), controller);
-        write(controller + QStringLiteral("/infoTavolin.ini"), "[settings]\r\ndura=30\r\n");
-        write(controller + QStringLiteral("/tavolin-platform.ini"),
-            QStringLiteral("[serial]\nCOM1=%1\n[folders]\ndocuments=%2/docs\ndesktop=%2/desk\ncdburn=%2/cd\n"
-                           "policies=%2/policies.ini\n[process]\nscope=descendants\n")
-                .arg(QString::fromLocal8Bit(::ptsname(m_master)), m_dir.path())
-                .toUtf8());
-        m_platform = std::make_unique<Platform>(controller);
-        m_platform->clock = std::make_unique<SystemClock>();
-        m_platform->shell = std::make_unique<QuietShell>();
-        m_platform->sound = std::make_unique<QuietSound>();
-        m_platform->processes = std::make_unique<LinuxProcessTable>(ProcessScope::Descendants);
-        m_platform->serial = std::make_unique<TermiosSerialPort>();
-        m_platform->system = std::make_unique<LinuxSystem>(m_platform->config, *m_platform->shell);
-        m_platform->windows = std::make_unique<NoWindowSystem>();
-        m_terminal = std::make_unique<Terminal>(controller, *m_platform);
-        if (m_terminal->start() != Terminal::StartOutcome::Running || !m_terminal->menuPrincipal()) {
-            return;
-        }
-        bar = m_terminal->menuPrincipal();
-        bar->TmHoraDiaria->stop();
-        bar->TmMostraFormularis->stop();
-        bar->startClock();
-        bar->TmHora->stop();
-    }
-
-    ~QuietTerminal()
-    {
-        m_terminal.reset();
-        if (m_master >= 0) {
-            ::close(m_master);
-        }
-    }
-
-    QString documents() const { return m_dir.filePath(QStringLiteral("docs")); }
-
-    TfrmMenuPrincipal *bar = nullptr;
-
-    static void write(const QString &path, const QByteArray &bytes)
-    {
-        QFile f(path);
-        if (f.open(QIODevice::WriteOnly)) {
-            f.write(bytes);
-        }
-    }
-
-private:
-    QTemporaryDir m_dir;
-    int m_master = -1;
-    std::unique_ptr<Platform> m_platform;
-    std::unique_ptr<Terminal> m_terminal;
-};
 
 constexpr int Programs = 20;
 constexpr int Files = 200;
@@ -161,7 +72,7 @@ void fillFolder(const QString &folder)
         // A few subfolders, as a customer's downloads and saved pages make them.
         const QString sub = i % 4 == 0 ? QStringLiteral("/sub%1").arg(i % 10) : QString();
         QDir().mkpath(folder + sub);
-        QuietTerminal::write(folder + sub + QStringLiteral("/file%1.txt").arg(i), QByteArray(2048, 'x'));
+        writeFile(folder + sub + QStringLiteral("/file%1.txt").arg(i), QByteArray(2048, 'x'));
     }
 }
 

@@ -1,17 +1,8 @@
 // Start-up to the bar shown, over a fresh delivered database (the upgrade creates Botons and
 // adds columns) and over an already upgraded one (every upgrade block is refused at once).
 // Also reports the resident memory of the process once a kiosk is up.
-#include "app/Terminal.h"
-#include "common/funcions.h"
+#include "bench/support/QuietTerminal.h"
 #include "data/CreaCampsiTaules.h"
-#include "kiosk/MenuPrincipal.h"
-#include "platform/Clock.h"
-#include "platform/Platform.h"
-#include "platform/Shell.h"
-#include "platform/Sound.h"
-#include "platform/linux/LinuxProcessTable.h"
-#include "platform/linux/LinuxSystem.h"
-#include "platform/linux/TermiosSerialPort.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,22 +15,9 @@
 #include <stdlib.h>
 
 using namespace tavolin;
+using namespace tavolin::bench;
 
 namespace {
-
-class QuietShell final : public Shell
-{
-public:
-    Status start(const QString &, const QStringList &, const QString &, WindowMode) override { return {}; }
-    Status runCommand(const QString &, const QStringList &, const QString &, WindowMode) override { return {}; }
-    void skip(const QString &) override { }
-};
-
-class QuietSound final : public Sound
-{
-public:
-    void play(const QString &) override { }
-};
 
 QString sourceDir()
 {
@@ -86,19 +64,6 @@ void prepareController(const QString &controller, bool upgraded)
     }
 }
 
-std::unique_ptr<Platform> makePlatform(const QString &controller)
-{
-    auto p = std::make_unique<Platform>(controller);
-    p->clock = std::make_unique<SystemClock>();
-    p->shell = std::make_unique<QuietShell>();
-    p->sound = std::make_unique<QuietSound>();
-    p->processes = std::make_unique<LinuxProcessTable>();
-    p->serial = std::make_unique<TermiosSerialPort>();
-    p->system = std::make_unique<LinuxSystem>(p->config, *p->shell);
-    p->windows = std::make_unique<NoWindowSystem>();
-    return p;
-}
-
 void startToBarShown(benchmark::State &state, bool upgraded)
 {
     QTemporaryDir dir;
@@ -106,7 +71,7 @@ void startToBarShown(benchmark::State &state, bool upgraded)
     for (auto _ : state) {
         state.PauseTiming();
         prepareController(controller, upgraded);
-        auto platform = makePlatform(controller);
+        auto platform = quietPlatform(controller);
         state.ResumeTiming();
         Terminal terminal(controller, *platform);
         if (terminal.start() != Terminal::StartOutcome::Running) {
