@@ -21,8 +21,9 @@ namespace startmenu {
 
 bool mayOpenSaveDialog(const QString &remainingLabel, const QString &minimumText, const Regional &regional)
 {
-    // "hh:mm:ss": whole minutes, seconds ignored.
-    const int minutesLeft = remainingLabel.mid(0, 2).toInt() * 60 + remainingLabel.mid(3, 2).toInt();
+    // "hh:mm:ss": whole minutes, seconds ignored. A credit beyond a day shows more hour digits.
+    const QStringList parts = remainingLabel.split(QLatin1Char(':'));
+    const qint64 minutesLeft = parts.value(0).toLongLong() * 60 + parts.value(1).toLongLong();
     const double minimum = regional.parseFloat(minimumText).value_or(0.0);
     return minimum < minutesLeft || minimumText.trimmed() == QLatin1String("0");
 }

@@ -219,6 +219,10 @@ void StartMenuTest::minimumTimeRule_data()
                                              << "2,5" << true;
     QTest::newRow("0,0 is not the text 0") << "00:00:30"
                                            << "0,0" << false;
+    QTest::newRow("credit of more than 99 hours") << "100:00:00"
+                                                  << "5999" << true;
+    QTest::newRow("credit of more than a day, short") << "25:10:00"
+                                                      << "1510" << false;
 }
 
 void StartMenuTest::minimumTimeRule()
