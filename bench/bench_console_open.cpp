@@ -34,11 +34,13 @@ QString sourceDir()
     return source.isEmpty() ? QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/..") : source;
 }
 
-// A controller folder with the delivered language files, a settings file and customer folders of
-// its own (the console reads their names from the platform file).
+// A controller folder with the delivered language files, a database folder, a settings file and
+// customer folders of its own (the console reads their names from the platform file).
 bool prepareController(const QString &controller)
 {
-    if (!CopiaElement(sourceDir() + QStringLiteral("/dist/idiomes"), controller)) {
+    // The database folder exists: a missing one is reported with a message that waits for a click.
+    if (!CopiaElement(sourceDir() + QStringLiteral("/dist/idiomes"), controller) ||
+        !QDir().mkpath(controller + QStringLiteral("/BD"))) {
         return false;
     }
     QFile platform(controller + QStringLiteral("/tavolin-platform.ini"));
