@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QObject>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 
 namespace tavolin {
 
@@ -102,6 +104,14 @@ void installTaxNumberFilters(QLineEdit *digits, QLineEdit *letter)
     digits->installEventFilter(new TaxDigitsFilter(digits));
     letter->setMaxLength(1);
     letter->installEventFilter(new TaxLetterFilter(letter));
+    // Pasted text passes no key filter: the same rules hold for it.
+    digits->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), digits));
+    letter->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^0-9]?")), letter));
+    QObject::connect(letter, &QLineEdit::textEdited, letter, [letter](const QString &text) {
+        if (text != text.toUpper()) {
+            letter->setText(text.toUpper());
+        }
+    });
 }
 
 } // namespace tavolin

@@ -204,6 +204,7 @@ private Q_SLOTS:
     void decimalFields();
     void taxNumberFields_data();
     void taxNumberFields();
+    void pastedTaxNumber();
     void differingPasswordFields();
     void unparsableMinutesStopTheSave();
     void versionPage();
@@ -396,6 +397,21 @@ void ConfiguracioTest::taxNumberFields()
     edit->clear();
     QTest::keyClicks(edit, typed);
     QCOMPARE(edit->text(), shown);
+}
+
+void ConfiguracioTest::pastedTaxNumber()
+{
+    Rig rig;
+    QLineEdit *digits = rig.console().txtNIFEmpresa;
+    QLineEdit *letter = rig.console().txtNIFLletra;
+    digits->clear();
+    digits->insert(QStringLiteral("12A3")); // as a paste does
+    QCOMPARE(digits->text(), QString());
+    digits->insert(QStringLiteral("123"));
+    QCOMPARE(digits->text(), QStringLiteral("123"));
+    letter->clear();
+    letter->insert(QStringLiteral("7"));
+    QCOMPARE(letter->text(), QString());
 }
 
 void ConfiguracioTest::differingPasswordFields()

@@ -6,6 +6,7 @@
 #include "support/TestFolder.h"
 
 #include <QDir>
+#include <QScreen>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -40,8 +41,12 @@ void ConfiguracioX11Test::everyPage()
     TfrmConfiguracio *console = terminal.configuracio();
     console->show();
     QVERIFY(QTest::qWaitForWindowExposed(console));
-    // The client area is the console's fixed size.
+    // The client area is the console's fixed size, centred across the screen near its top.
     QCOMPARE(console->size(), QSize(842, 503));
+    const QRect screen = console->screen()->geometry();
+    QVERIFY2(qAbs(console->frameGeometry().center().x() - screen.center().x()) <= 2,
+        qPrintable(QStringLiteral("frame at x %1").arg(console->frameGeometry().x())));
+    QVERIFY(console->frameGeometry().top() >= screen.top() && console->frameGeometry().top() <= screen.top() + 40);
     for (int page = 0; page < TfrmConfiguracio::PageCount; ++page) {
         console->ArbreMenu->setCurrentItem(console->ArbreMenu->topLevelItem(page));
         QCoreApplication::processEvents();
