@@ -341,6 +341,10 @@ QWidget *TfrmConfiguracio::buildPage0()
     form->setVerticalSpacing(5);
     ePassword = lineEdit(page, "ePassword", true);
     mskConfirmaPSW = lineEdit(page, "mskConfirmaPSW", true);
+    // An asterisk for every character typed.
+    for (QLineEdit *secret : {ePassword, mskConfirmaPSW}) {
+        secret->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+    }
     ckEsborraPassword = checkBox(page, "ckEsborraPassword", "Quitar la contraseña");
     dirRuta = lineEdit(page, "dirRuta");
     dirSesionsGuardades = lineEdit(page, "dirSesionsGuardades");

@@ -6,6 +6,7 @@
 #include "support/TestFolder.h"
 
 #include <QDir>
+#include <QLineEdit>
 #include <QScreen>
 #include <QTest>
 #include <QTreeWidget>
@@ -47,6 +48,8 @@ void ConfiguracioX11Test::everyPage()
     QVERIFY2(qAbs(console->frameGeometry().center().x() - screen.center().x()) <= 2,
         qPrintable(QStringLiteral("frame at x %1").arg(console->frameGeometry().x())));
     QVERIFY(console->frameGeometry().top() >= screen.top() && console->frameGeometry().top() <= screen.top() + 40);
+    console->ePassword->setText(QStringLiteral("secret")); // shown as asterisks
+    console->mskConfirmaPSW->setText(QStringLiteral("secret"));
     for (int page = 0; page < TfrmConfiguracio::PageCount; ++page) {
         console->ArbreMenu->setCurrentItem(console->ArbreMenu->topLevelItem(page));
         QCoreApplication::processEvents();
