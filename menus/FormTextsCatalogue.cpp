@@ -291,6 +291,8 @@ FormTexts configuracio()
     // Controls of this build's console: the password reset, and the note that every page still to
     // come shows.
     keys += {K::caption(u"ckEsborraPassword"_s), K::text(u"lblPaginaPendent"_s)};
+    // Captions of this build's console that the original layout left unnamed in the files.
+    keys += captions({u"GbMonedero"_s, u"rbBonificacioHoras"_s, u"rbBonificacioMonedes"_s, u"lblAsumpte"_s});
 
     QStringList messages;
     for (int i = 2; i <= 23; ++i) {
