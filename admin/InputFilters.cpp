@@ -15,8 +15,13 @@ namespace {
 
 bool isEditingKey(const QKeyEvent *key)
 {
-    // Cursor movement, tab, copy and the like carry no text and stay with the field.
-    return key->text().isEmpty() || key->modifiers().testFlag(Qt::ControlModifier);
+    // Cursor movement, copy and the like carry no text and stay with the field. Tab, Return,
+    // Escape and Delete carry a control character, which is no typed character either: Tab must
+    // still leave the field and nothing of them may end up in it. Each filter rules on Backspace
+    // before asking this.
+    const QString text = key->text();
+    return text.isEmpty() || key->modifiers().testFlag(Qt::ControlModifier) ||
+        text.at(0).category() == QChar::Other_Control;
 }
 
 class DecimalFilter final : public QObject

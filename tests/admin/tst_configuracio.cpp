@@ -22,6 +22,7 @@
 #include <QMovie>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
@@ -205,6 +206,8 @@ private Q_SLOTS:
     void taxNumberFields_data();
     void taxNumberFields();
     void pastedTaxNumber();
+    void tabLeavesFilteredFields_data();
+    void tabLeavesFilteredFields();
     void differingPasswordFields();
     void unparsableMinutesStopTheSave();
     void versionPage();
@@ -384,6 +387,9 @@ void ConfiguracioTest::taxNumberFields_data()
     QTest::newRow("letter erased") << "txtNIFLletra"
                                    << "z\b"
                                    << "";
+    QTest::newRow("return no letter") << "txtNIFLletra"
+                                      << "\r"
+                                      << "";
 }
 
 void ConfiguracioTest::taxNumberFields()
@@ -414,10 +420,43 @@ void ConfiguracioTest::pastedTaxNumber()
     QCOMPARE(letter->text(), QString());
 }
 
+void ConfiguracioTest::tabLeavesFilteredFields_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("page");
+    for (const char *field :
+        {"txtDuracio", "txtConverion", "txtMinimGuardar", "txtDescontarImpresio", "txtValitMaxim"}) {
+        QTest::newRow(field) << field << (QByteArray(field) == "txtConverion" ? 1 : 0);
+    }
+    QTest::newRow("txtNIFEmpresa") << "txtNIFEmpresa" << 11;
+    QTest::newRow("txtNIFLletra") << "txtNIFLletra" << 11;
+}
+
+void ConfiguracioTest::tabLeavesFilteredFields()
+{
+    QFETCH(QString, field);
+    QFETCH(int, page);
+    Rig rig;
+    TfrmConfiguracio &console = rig.console();
+    console.showPage(page);
+    auto *edit = console.findChild<QLineEdit *>(field);
+    QVERIFY(edit);
+    edit->clear();
+    edit->setFocus();
+    QCOMPARE(console.focusWidget(), edit);
+    QTest::keyClick(edit, Qt::Key_Tab);
+    QVERIFY(console.focusWidget() != edit);
+    QCOMPARE(edit->text(), QString());
+}
+
 void ConfiguracioTest::differingPasswordFields()
 {
     Rig rig;
     TfrmConfiguracio &console = rig.console();
+    for (QLineEdit *field : {console.ePassword, console.mskConfirmaPSW}) {
+        field->ensurePolished();
+        QCOMPARE(field->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, field), int('*'));
+    }
     console.ePassword->setText(QStringLiteral("secret"));
     console.mskConfirmaPSW->setText(QStringLiteral("secreT"));
     focusOut(console.mskConfirmaPSW);
