@@ -23,6 +23,8 @@ TPasswordDlg::TPasswordDlg(QWidget *parent)
     txtPassword = new QLineEdit(this);
     txtPassword->setObjectName(QStringLiteral("txtPassword"));
     txtPassword->setEchoMode(QLineEdit::Password);
+    // An asterisk for every character, whatever the style's own mark.
+    txtPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
     OKBtn = new QPushButton(QStringLiteral("OK"), this);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
     OKBtn->setDefault(true);

@@ -3,6 +3,7 @@
 #include "common/Regional.h"
 #include "kiosk/Menu.h"
 #include "kiosk/MenuPrincipal.h"
+#include "kiosk/Password.h"
 #include "support/Doubles.h"
 #include "support/ModalHelper.h"
 #include "support/TestFolder.h"
@@ -14,6 +15,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 
@@ -86,6 +89,7 @@ private Q_SLOTS:
     void menuStates();
     void helpByLanguage_data();
     void helpByLanguage();
+    void passwordDialog();
 };
 
 void StartMenuTest::startButtonOpensThenCloses()
@@ -315,6 +319,29 @@ void StartMenuTest::helpByLanguage()
     const QStringList command = t.test->shell->commands.last();
     QCOMPARE(command.last(), t.terminal->path(page));
     QCOMPARE(command.first(), expandCommandLine(t.test->platform->config.browserCommand(), {}).value(0));
+}
+
+void StartMenuTest::passwordDialog()
+{
+    TPasswordDlg dialog;
+    QCOMPARE(dialog.size(), QSize(233, 93));
+    QVERIFY(dialog.windowFlags().testFlag(Qt::FramelessWindowHint));
+    QVERIFY(dialog.OKBtn->isDefault());
+    dialog.txtPassword->ensurePolished();
+    QCOMPARE(dialog.txtPassword->echoMode(), QLineEdit::Password);
+    QCOMPARE(dialog.txtPassword->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, dialog.txtPassword),
+        int('*'));
+
+    // Every showing starts empty, centred on the screen.
+    dialog.txtPassword->setText(QStringLiteral("left over"));
+    dialog.show();
+    QCOMPARE(dialog.txtPassword->text(), QString());
+    QCOMPARE(dialog.geometry().center(), dialog.screen()->geometry().center());
+    dialog.CancelBtn->click();
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    dialog.show();
+    dialog.OKBtn->click();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
 }
 
 QTEST_MAIN(StartMenuTest)
