@@ -2,6 +2,7 @@
 // rules of its fields, its messages, the bonus switches and the buttons of its frame.
 #include "admin/Configuracio.h"
 #include "app/Terminal.h"
+#include "common/Money.h"
 #include "common/SettingsKeys.h"
 #include "kiosk/MenuPrincipal.h"
 #include "menus/Localitzacio.h"
@@ -252,6 +253,8 @@ void ConfiguracioTest::everyKeyRoundTrips()
 
     QVERIFY(QFile::remove(probe.terminal->settings().path()));
     QVERIFY(console.GuardaConfiguracio());
+    // The new price applies at once, without a restart.
+    QCOMPARE(probe.terminal->menuPrincipal()->minutesPerUnit(), Money::parse(QStringLiteral("7,5")).value());
     const IniDocument saved = probe.terminal->settings().load();
     QStringList wrong;
     QStringList order;

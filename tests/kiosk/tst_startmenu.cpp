@@ -313,6 +313,11 @@ void StartMenuTest::helpByLanguage()
     QVERIFY(!t.menu->isVisible());
     if (page.isEmpty()) {
         QCOMPARE(t.test->shell->commands.size(), before);
+        // No language file is read: the menu's captions and messages stay empty.
+        t.bar->btnIniciClick();
+        QVERIFY(t.menu->isVisible());
+        QCOMPARE(t.menu->btnTancaSesio->text(), QString());
+        QCOMPARE(t.menu->message(QStringLiteral("me_2")), QString());
         return;
     }
     QCOMPARE(t.test->shell->commands.size(), before + 1);
