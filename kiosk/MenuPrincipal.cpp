@@ -47,6 +47,7 @@ constexpr qint64 ReopenEveryMsecs = 2000;
 constexpr int WindowCloseWaitMsecs = 300;
 constexpr int StartButtonPixelSize = 15;
 constexpr int StartButtonSmallestPixelSize = 10;
+constexpr int ClockPanelWidth = 164;
 
 // Programs that survive the end of a session (compared without ".exe", in lower case).
 const char *const KeptPrograms[] = {
@@ -198,8 +199,14 @@ void TfrmMenuPrincipal::placeBar(bool docked)
     } else {
         setGeometry(-2000, -500, width(), BarHeight);
     }
+}
+
+void TfrmMenuPrincipal::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The background fills the bar and the clock panel keeps to its right end at every width.
     imgBarraDeTaskes->setGeometry(0, 0, width(), BarHeight);
-    imgTemps->setGeometry(width() - 164, 0, 164, BarHeight);
+    imgTemps->setGeometry(width() - ClockPanelWidth, 0, ClockPanelWidth, BarHeight);
 }
 
 void TfrmMenuPrincipal::FormCreate()

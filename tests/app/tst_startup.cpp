@@ -9,11 +9,13 @@
 #include "support/ModalHelper.h"
 #include "support/TestFolder.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 using namespace tavolin;
@@ -63,6 +65,8 @@ private Q_SLOTS:
     void releaseHandOver_data();
     void releaseHandOver();
     void startsWithUpgradedDatabasesAndRestoredTime();
+    void barAtStart_data();
+    void barAtStart();
     void databaseFolderWithOrWithoutSeparator();
     void missingDatabaseAsksForTheFolder();
     void databasePathDialog();
@@ -158,6 +162,61 @@ void StartupTest::startsWithUpgradedDatabasesAndRestoredTime()
     QCOMPARE(ftp.readString(keys::settings, keys::usuari), QStringLiteral("actualizacion"));
     QCOMPARE(QFile::permissions(ftp.path()) & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
     QVERIFY(test.shell->skipped.join(QLatin1Char('\n')).contains(QStringLiteral("xcopy")));
+    terminal.endProgram();
+}
+
+void StartupTest::barAtStart_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<bool>("docked");
+    QTest::addColumn<QString>("caption");
+
+    QTest::newRow("not locked down: off-screen") << QByteArray("proteccio=0\r\n") << false << "Inicio";
+    QTest::newRow("locked down: docked") << QByteArray("proteccio=1\r\n") << true << "Inicio";
+    QTest::newRow("English") << QByteArray("proteccio=1\r\nidioma=ang\r\n") << true << "Start";
+    QTest::newRow("unknown language: no texts") << QByteArray("proteccio=1\r\nidioma=xyz\r\n") << true << "";
+}
+
+void StartupTest::barAtStart()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(bool, docked);
+    QFETCH(QString, caption);
+
+    TestFolder folder;
+    QVERIFY(installDeliveredFiles(folder));
+    QVERIFY(folder.write(QStringLiteral("controller/infoTavolin.ini"), "[settings]\r\n" + settings));
+    TestPlatform test(folder);
+    Terminal terminal(folder.controllerFolder(), *test.platform);
+    QString balloon;
+    whenModal([&balloon](QWidget *modal) {
+        if (auto *text = modal->findChild<QLabel *>(QStringLiteral("balloonText"))) {
+            balloon = text->text();
+        }
+        modal->close();
+    }); // the coin acceptor of this test has no device
+    QCOMPARE(terminal.start(), Terminal::StartOutcome::Running);
+    TfrmMenuPrincipal *bar = terminal.menuPrincipal();
+    bar->show();
+    QCOMPARE(balloon, bar->message(QStringLiteral("mp_8")));
+    QCOMPARE(bar->btnInici->text(), caption);
+    QCOMPARE(bar->message(QStringLiteral("mp_13")).isEmpty(), caption.isEmpty());
+
+    const QRect screen = QApplication::primaryScreen()->geometry();
+    if (docked) {
+        QCOMPARE(bar->geometry(), QRect(screen.left(), screen.bottom() - 25, screen.width(), 26));
+    } else {
+        // Out of sight at 1024 wide until the terminal is locked down.
+        QCOMPARE(bar->geometry(), QRect(-2000, 695, 1024, 26));
+    }
+    // The background fills the bar and the clock panel sits at its right end.
+    QCOMPARE(bar->imgBarraDeTaskes->geometry(), QRect(0, 0, bar->width(), 26));
+    QCOMPARE(bar->imgTemps->geometry(), QRect(bar->width() - 164, 0, 164, 26));
+    // The clock labels move on a screen 800 or 1024 wide and keep their design places otherwise.
+    const int timeLeft = screen.width() == 800 ? 560 : screen.width() == 1024 ? 800 : 804;
+    const int hourLeft = screen.width() == 800 ? 740 : 980;
+    QCOMPARE(bar->lblTempsRestant->x(), timeLeft);
+    QCOMPARE(bar->lblHora->x(), hourLeft);
     terminal.endProgram();
 }
 
