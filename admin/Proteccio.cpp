@@ -315,6 +315,19 @@ bool bootLoaderChange(const QString &name)
     return name == QLatin1String("Windows 2000") || name == QLatin1String("Windows Whistler");
 }
 
+QStringList bootLoaderCommands(const QString &name, bool protect)
+{
+    QString loader;
+    if (name == QLatin1String("Windows 2000")) {
+        loader = protect ? QStringLiteral("c:\\ntldrnof8.txt") : QStringLiteral("c:\\ntldrold2000");
+    } else if (name == QLatin1String("Windows Whistler")) {
+        loader = protect ? QStringLiteral("c:\\ntldrnof8xp.txt") : QStringLiteral("c:\\ntldroldxp");
+    } else {
+        return {};
+    }
+    return {QStringLiteral("xcopy %1 c:\\ntldr /r /y").arg(loader), QStringLiteral("attrib c:\\ntldr +s +h +r")};
+}
+
 std::span<const LockStep> protectSwitches()
 {
     return ProtectSwitches;
@@ -364,6 +377,20 @@ void SystemProtection::switchWatches(bool on)
     qCInfo(lcProtection) << "watches" << (on ? "started" : "stopped") << "(not built)";
 }
 
+void SystemProtection::swapBootLoader(bool protect)
+{
+    Platform &platform = m_terminal.platform();
+    const QString os = proteccio::osName(platform.system->versionInfo());
+    const QStringList commands = proteccio::bootLoaderCommands(os, protect);
+    if (commands.isEmpty()) {
+        qCInfo(lcProtection) << "no boot loader change on" << os;
+    }
+    // Skipped commands finish at once: the pause after each has nothing to wait for.
+    for (const QString &command : commands) {
+        platform.shell->skip(command);
+    }
+}
+
 Status SystemProtection::protect()
 {
     Platform &platform = m_terminal.platform();
@@ -395,9 +422,8 @@ Status SystemProtection::protect()
     }
     // 5.
     showBackgroundScreen(true);
-    // 6. Linux has no boot loader menu to take away.
-    const QString os = proteccio::osName(platform.system->versionInfo());
-    qCInfo(lcProtection) << "boot loader left as is on" << os;
+    // 6.
+    swapBootLoader(true);
     // 7.
     if (TfrmAvisMode *notice = m_terminal.avisMode()) {
         notice->hide();
@@ -435,7 +461,7 @@ Status SystemProtection::unprotect()
     // 3.
     showBackgroundScreen(false);
     // 4.
-    qCInfo(lcProtection) << "boot loader left as is on" << proteccio::osName(platform.system->versionInfo());
+    swapBootLoader(false);
     // 5.
     if (TfrmAvisMode *notice = m_terminal.avisMode()) {
         notice->show();

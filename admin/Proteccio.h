@@ -54,6 +54,9 @@ Status writeUnprotected(PolicyStore &store);
 QString osName(const OsVersionInfo &info);
 // Only these systems get their boot loader swapped.
 bool bootLoaderChange(const QString &osName);
+// The loader copy and the attribute command that protecting (loader without the start-up
+// options menu) or unprotecting (the normal loader) runs on `osName`; empty on other systems.
+QStringList bootLoaderCommands(const QString &osName, bool protect);
 
 struct LockStep
 {
@@ -91,6 +94,7 @@ public:
 private:
     void setSwitches(std::span<const proteccio::LockStep> steps);
     void showBackgroundScreen(bool show);
+    void swapBootLoader(bool protect);
     void switchWatches(bool on);
 
     Terminal &m_terminal;

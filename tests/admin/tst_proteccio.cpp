@@ -50,6 +50,24 @@ private:
     bool m_on[LockSwitchCount] = {};
 };
 
+// Reports a chosen Windows version; nothing else of it is used.
+class VersionSystem final : public System
+{
+public:
+    explicit VersionSystem(OsVersionInfo info)
+        : m_info(std::move(info))
+    { }
+    QString computerName() const override { return {}; }
+    QString userName() const override { return {}; }
+    OsVersionInfo versionInfo() const override { return m_info; }
+    Status restart() override { return Status::failure(QStringLiteral("not here")); }
+    Status mapShare(const QString &, const QString &) override { return {}; }
+    Status unmapShare(const QString &) override { return {}; }
+
+private:
+    OsVersionInfo m_info;
+};
+
 using Steps = QList<QPair<LockSwitch, bool>>;
 
 const Steps ProtectOrder = {{LockSwitch::ReplaceStartmenu, false}, {LockSwitch::noAltTab, true},
@@ -119,6 +137,8 @@ private Q_SLOTS:
     void missingKeyStopsTheRest();
     void osNames_data();
     void osNames();
+    void bootLoaderCommandsAreSkipped_data();
+    void bootLoaderCommandsAreSkipped();
     void startUpAppliesTheStoredState_data();
     void startUpAppliesTheStoredState();
     void refusedSwitchIsNotFatal();
@@ -318,6 +338,50 @@ void ProteccioTest::osNames()
     info.servicePack = servicePack;
     QCOMPARE(proteccio::osName(info), name);
     QCOMPARE(proteccio::bootLoaderChange(proteccio::osName(info)), loaderChange);
+}
+
+void ProteccioTest::bootLoaderCommandsAreSkipped_data()
+{
+    QTest::addColumn<int>("minor");
+    QTest::addColumn<QStringList>("onProtect");
+    QTest::addColumn<QStringList>("onUnprotect");
+
+    const QString attrib = QStringLiteral("attrib c:\\ntldr +s +h +r");
+    QTest::newRow("2000") << 0 << QStringList{QStringLiteral("xcopy c:\\ntldrnof8.txt c:\\ntldr /r /y"), attrib}
+                          << QStringList{QStringLiteral("xcopy c:\\ntldrold2000 c:\\ntldr /r /y"), attrib};
+    QTest::newRow("XP") << 1 << QStringList{QStringLiteral("xcopy c:\\ntldrnof8xp.txt c:\\ntldr /r /y"), attrib}
+                        << QStringList{QStringLiteral("xcopy c:\\ntldroldxp c:\\ntldr /r /y"), attrib};
+    QTest::newRow("NT 5.2: no change") << 2 << QStringList() << QStringList();
+}
+
+// The loader commands have no meaning here: they are logged as skipped, in the order they ran.
+void ProteccioTest::bootLoaderCommandsAreSkipped()
+{
+    QFETCH(int, minor);
+    QFETCH(QStringList, onProtect);
+    QFETCH(QStringList, onUnprotect);
+
+    Rig rig;
+    OsVersionInfo info;
+    info.platform = OsVersionInfo::WindowsNT;
+    info.major = 5;
+    info.minor = minor;
+    rig.test->platform->system = std::make_unique<VersionSystem>(info);
+    const auto loaderCommands = [&rig] {
+        QStringList commands;
+        for (const QString &line : std::as_const(rig.test->shell->skipped)) {
+            if (line.contains(QLatin1String("ntldr"))) {
+                commands << line;
+            }
+        }
+        rig.test->shell->skipped.clear();
+        return commands;
+    };
+    rig.start();
+    QCOMPARE(loaderCommands(), onProtect);
+    QVERIFY(rig.console().proteccio().unprotect());
+    QCOMPARE(loaderCommands(), onUnprotect);
+    rig.terminal->endProgram();
 }
 
 void ProteccioTest::startUpAppliesTheStoredState_data()
