@@ -502,6 +502,11 @@ QWidget *TfrmConfiguracio::buildReportPage()
     form->addRow(label(page, "lbldataUltimEnviament", "Fecha del ultimo Envio"), txtDataUltimEnviament);
     form->addRow(label(page, "lblSeguentenviament", "Fecha del siguiente Envio"), txtDataSeguentEnviament);
     form->addRow(label(page, "lblferEnviament", "Realizar el envio ..."), cbEnviament);
+    // The operator's choice is what the next save writes; refilling the list on a language
+    // change keeps it.
+    connect(cbEnviament, &QComboBox::activated, this, [this](int index) {
+        m_reportPeriodIndex = index;
+    });
     return page;
 }
 

@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -662,8 +663,14 @@ void ConfiguracioTest::closingSaves()
     TfrmConfiguracio &console = rig.console();
     console.show();
     console.txtMoneda->setText(QStringLiteral("CHF"));
+    // The report period the operator picks (the list shows the fourth item first).
+    console.cbEnviament->setCurrentIndex(3);
+    Q_EMIT console.cbEnviament->activated(3);
+    console.Localitza(QStringLiteral("ang"));
+    QCOMPARE(console.cbEnviament->currentIndex(), 3);
     console.reject(); // Escape
     QCOMPARE(rig.stored(keys::Moneda), std::optional<QString>(QStringLiteral("CHF")));
+    QCOMPARE(rig.terminal->settings().readInteger(keys::correu, keys::INDEXPERIODE, -1), 3);
     QVERIFY(!console.isVisible());
 }
 
