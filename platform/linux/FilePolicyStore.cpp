@@ -143,6 +143,11 @@ Status FilePolicyStore::write(const QString &key, const QString &name, const QSt
         qCWarning(lcPolicies).noquote() << "cannot write" << name << "into the missing key" << k;
         return Status::failure(QStringLiteral("the key %1 does not exist").arg(k));
     }
+    // The policies are applied at every start: a value that already holds what is written costs
+    // no rewrite of the hive.
+    if (doc.value().value(k, name) == stored) {
+        return {};
+    }
     doc.value().setValue(k, name, stored);
     Status status = save(m_path, doc.value());
     if (!status) {

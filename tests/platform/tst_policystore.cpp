@@ -77,6 +77,31 @@ private Q_SLOTS:
         QCOMPARE(info.st_mode & 0777, 0600u);
     }
 
+    // Applying the same state again (every start does) leaves the hive file as it is; a changed
+    // value or a value of the other type is written.
+    void anUnchangedValueIsNotRewritten()
+    {
+        FilePolicyStore store(m_hive);
+        QVERIFY(store.createKey(Explorer).ok());
+        QVERIFY(store.writeDword(Explorer, QStringLiteral("NoRun"), 1).ok());
+        auto inode = [this]() {
+            struct stat info
+            { };
+            return ::stat(QFile::encodeName(m_hive).constData(), &info) == 0 ? info.st_ino : ino_t(0);
+        };
+        const ino_t first = inode();
+        QVERIFY(first != 0);
+        QVERIFY(store.writeDword(Explorer, QStringLiteral("noRUN"), 1).ok());
+        QCOMPARE(inode(), first);
+        QVERIFY(store.writeDword(Explorer, QStringLiteral("NoRun"), 0).ok());
+        QVERIFY(inode() != first);
+        QCOMPARE(store.readDword(Explorer, QStringLiteral("NoRun")), std::optional<quint32>(0));
+        QVERIFY(store.writeString(Explorer, QStringLiteral("NoRun"), QStringLiteral("0")).ok());
+        QCOMPARE(store.readString(Explorer, QStringLiteral("NoRun")), std::optional<QString>(QStringLiteral("0")));
+        // Into a missing key it still fails, unchanged or not.
+        QVERIFY(!store.writeDword(QStringLiteral("Software\\Missing"), QStringLiteral("NoRun"), 1).ok());
+    }
+
     void writingIntoAMissingKeyFails()
     {
         FilePolicyStore store(m_hive);
