@@ -154,7 +154,18 @@ TfrmMenuPrincipal::TfrmMenuPrincipal(Terminal &terminal)
     TmMostraFormularis = timer("TmMostraFormularis", 1000);
     TmMostraPresentacio_ = timer("TmMostraPresentacio_", 20000);
     TmHoraDiaria = timer("TmHoraDiaria", 10000);
-    connect(TmHora, &QTimer::timeout, this, &TfrmMenuPrincipal::TmHoraTimer);
+    // A tick may wait in a modal window (the one-minute balloon, the console opened by the
+    // service code) while the clock must go on. Qt never fires a timer again while its own
+    // timeout handler runs, so the tick runs from a queued call instead, which nested event
+    // loops deliver. A call still queued when the clock stops is dropped.
+    connect(
+        TmHora, &QTimer::timeout, this,
+        [this]() {
+            if (TmHora->isActive()) {
+                TmHoraTimer();
+            }
+        },
+        Qt::QueuedConnection);
     connect(TmMostraFormularis, &QTimer::timeout, this, &TfrmMenuPrincipal::TmMostraFormularisTimer);
     connect(TmHoraDiaria, &QTimer::timeout, this, &TfrmMenuPrincipal::TmHoraDiariaTimer);
     TmMostraPresentacio_->start();

@@ -81,6 +81,7 @@ private Q_SLOTS:
     void creditWithoutSessionRunsOutQuietly_data();
     void creditWithoutSessionRunsOutQuietly();
     void topUpTakesTheWarningAway();
+    void clockRunsOnUnderTheOneMinuteBalloon();
     void dailyRestart_data();
     void dailyRestart();
     void dailyRestartWaitsForTheSession();
@@ -225,6 +226,34 @@ void KioskClockTest::topUpTakesTheWarningAway()
     QVERIFY(shown);
     QVERIFY(!rig.terminal->asistent().isShowing());
     QCOMPARE(rig.label(), QStringLiteral("00:03:59"));
+}
+
+void KioskClockTest::clockRunsOnUnderTheOneMinuteBalloon()
+{
+    KioskRig rig;
+    QVERIFY(rig.ready);
+    rig.bar->setRemainingTime(61'500);
+    rig.bar->SesioOberta = -1;
+    rig.bar->TmHora->setInterval(20);
+
+    // The customer leaves the balloon open; the time runs out underneath it.
+    bool leftOpen = false;
+    whenModal([&](QWidget *) {
+        rig.test->clock->advance(70'000);
+        QTimer::singleShot(3000, rig.bar, [&]() {
+            if (rig.terminal->asistent().isShowing()) {
+                leftOpen = true;
+                rig.terminal->asistent().close();
+            }
+        });
+    });
+    rig.bar->startClock();
+    rig.test->clock->advance(2000);
+    QTRY_COMPARE(rig.bar->SesioOberta, 0);
+    rig.bar->stopClock();
+    QVERIFY(!leftOpen);
+    QCOMPARE(rig.label(), QStringLiteral("00:00:00"));
+    QVERIFY(!rig.terminal->asistent().isShowing());
 }
 
 void KioskClockTest::dailyRestart_data()

@@ -25,6 +25,7 @@ private Q_SLOTS:
     void payments();
     void noCreditWhileTheNoticeShows();
     void serviceCodeWithoutPasswordOpensTheConsole();
+    void clockAndCoinsRunOnWhileTheConsoleShows();
     void serviceCodeAsksForThePassword_data();
     void serviceCodeAsksForThePassword();
     void thousandCoinsAddUpExactly();
@@ -141,6 +142,54 @@ void KioskCoinsTest::serviceCodeWithoutPasswordOpensTheConsole()
     // The timers the console stops while it shows run again.
     QVERIFY(rig.bar->TmMostraFormularis->isActive());
     QVERIFY(rig.bar->TmMostraPresentacio_->isActive());
+}
+
+void KioskCoinsTest::clockAndCoinsRunOnWhileTheConsoleShows()
+{
+    KioskRig rig;
+    QVERIFY(rig.ready);
+    QVERIFY(rig.send("A0120B"));
+    rig.tick();
+    QCOMPARE(rig.label(), QStringLiteral("01:00:00"));
+    rig.bar->TmHora->setInterval(20);
+    rig.bar->startClock();
+
+    // The service code arrives through the running clock; while the operator works in the
+    // console a minute passes and a coin comes in. (The clock reads the line at once, so the
+    // messages are written without waiting for them to queue.)
+    auto write = [&rig](const char *message) {
+        return ::write(rig.master, message, 6) == 6;
+    };
+    bool shown = false;
+    bool counted = false;
+    bool credited = false;
+    whenModal([&](QWidget *modal) {
+        if (!qobject_cast<TfrmConfiguracio *>(modal)) {
+            modal->close();
+            return;
+        }
+        rig.test->clock->advance(60'000);
+        counted = QTest::qWaitFor(
+            [&]() {
+                return rig.label() == QStringLiteral("00:59:00");
+            },
+            2000);
+        credited = write("A0101B") &&
+            QTest::qWaitFor(
+                [&]() {
+                    return rig.label() == QStringLiteral("01:02:00");
+                },
+                2000);
+        modal->close();
+        shown = true;
+    });
+    QVERIFY(write("A0099B"));
+    QTRY_VERIFY(shown);
+    rig.bar->stopClock();
+    QVERIFY(counted);
+    QVERIFY(credited);
+    QCOMPARE(rig.bar->SesioOberta, -1); // the coin after the service code
+    QCOMPARE(rig.setting(keys::imptotal), QStringLiteral("2,1"));
 }
 
 void KioskCoinsTest::serviceCodeAsksForThePassword_data()
