@@ -874,13 +874,17 @@ Status TfrmConfiguracio::GuardaConfiguracio()
     put(keys::COM, cmbCOM->currentText());
     put(keys::dura, txtDuracio->text());
 
-    // The password is stored as a salted hash; empty fields leave it as it is.
+    // The password is stored as a salted hash; empty fields leave it as it is. Blanks alone are
+    // no password (the service code opens the console without asking), so they are stored as none.
     QString password = m_storedPassword;
     if (ckEsborraPassword->isChecked()) {
         password.clear();
     } else if (!mskConfirmaPSW->text().isEmpty() || !ePassword->text().isEmpty()) {
-        password = crypto::hashPassword(mskConfirmaPSW->text());
-    } else if (!password.isEmpty() && !crypto::isPasswordHash(password)) {
+        password =
+            mskConfirmaPSW->text().trimmed().isEmpty() ? QString() : crypto::hashPassword(mskConfirmaPSW->text());
+    } else if (password.trimmed().isEmpty()) {
+        password.clear();
+    } else if (!crypto::isPasswordHash(password)) {
         password = crypto::hashPassword(password);
     }
     put(keys::password, password);

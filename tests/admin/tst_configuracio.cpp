@@ -478,6 +478,14 @@ void ConfiguracioTest::differingPasswordFields()
     const QString stored = rig.stored(keys::password).value_or(QString());
     QVERIFY(crypto::isPasswordHash(stored));
     QVERIFY(crypto::verifyPassword(QStringLiteral("secret"), stored));
+    QVERIFY(console.passwordIsSet());
+
+    // Blanks alone are no password: stored as none, so the service code does not ask.
+    console.ePassword->setText(QStringLiteral("   "));
+    console.mskConfirmaPSW->setText(QStringLiteral("   "));
+    QVERIFY(console.GuardaConfiguracio());
+    QCOMPARE(rig.stored(keys::password), std::optional<QString>(QString()));
+    QVERIFY(!console.passwordIsSet());
 }
 
 void ConfiguracioTest::unparsableMinutesStopTheSave()
