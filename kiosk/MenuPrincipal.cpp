@@ -337,6 +337,11 @@ void TfrmMenuPrincipal::CarregaIdioma()
         localise(this, formTexts(FormId::MenuPrincipal), m_terminal.controllerFolder(), m_terminal.idiomaActual());
     m_terminal.asistent().setButtonTexts(m_messages.value(QStringLiteral("btnOk")),
         m_messages.value(QStringLiteral("btnYes")), m_messages.value(QStringLiteral("btnNo")));
+    fitStartButtonText();
+}
+
+void TfrmMenuPrincipal::fitStartButtonText()
+{
     // The start button keeps its place on the bar; a longer word gets a smaller type instead.
     QFont startFont = btnInici->font();
     for (int size = StartButtonPixelSize; size >= StartButtonSmallestPixelSize; --size) {

@@ -61,6 +61,8 @@ public:
     void FormCreate();
     void PreparaTerminal();
     void CarregaIdioma();
+    // Sizes the start button's type so that its caption fits the button.
+    void fitStartButtonText();
     void MonederError(const QString &reason);
 
     // Coins and the clock.

@@ -26,6 +26,7 @@ void switchKioskLanguage(Terminal &terminal, const QString &code, const Backgrou
         if (section != texts.sections.cend()) {
             localise(bar, *section, LanguageTexts::forLanguage(terminal.controllerFolder(), code));
         }
+        bar->fitStartButtonText();
     }
     // 4. and 5.
     if (backgroundMenuSteps) {

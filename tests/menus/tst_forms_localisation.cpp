@@ -193,6 +193,11 @@ void FormsLocalisationTest::kioskSwitchWritesAtOnceAndReachesTheConsole()
     QCOMPARE(kiosk.storedLanguage(), QStringLiteral("ale"));
     QCOMPARE(kiosk.bar().idiomaActual, QStringLiteral("ale"));
     QCOMPARE(kiosk.bar().btnInici->text(), QStringLiteral("Start"));
+    // The longest start caption fits its button at once.
+    switchKioskLanguage(*kiosk.terminal, QStringLiteral("fra"), {});
+    QCOMPARE(kiosk.bar().btnInici->text(), QStringLiteral("Démarrer"));
+    QVERIFY(kiosk.bar().btnInici->sizeHint().width() <= kiosk.bar().btnInici->width());
+    switchKioskLanguage(*kiosk.terminal, QStringLiteral("ale"), {});
     // The bar's messages follow at its next showing only.
     QCOMPARE(kiosk.bar().message(QStringLiteral("mp_11")), spanishMessage);
     kiosk.bar().hide();
