@@ -156,6 +156,18 @@ void TfrmConfiguracio::FormCreate()
     BuidaCarpeta(m_desktopFolder);
     BuidaCarpeta(m_documentsFolder);
     QDir().mkpath(m_documentsFolder);
+    // 6. A sessions store that cannot be found may sit on a share that went away: let go of the
+    // share, so that the sessions' upkeep connects it afresh.
+    const QString sessionsFolder = dirSesionsGuardades->text();
+    if (!sessionsFolder.trimmed().isEmpty() && !txtUnitat->text().trimmed().isEmpty() &&
+        !QFileInfo::exists(sessionsFolder + QStringLiteral("dataSesions.mdb"))) {
+        if (System *system = m_terminal.platform().system.get()) {
+            const Status unmapped = system->unmapShare(QDir::cleanPath(sessionsFolder));
+            if (!unmapped) {
+                qCWarning(lcConsole).noquote() << "cannot let go of the sessions share:" << unmapped.error();
+            }
+        }
+    }
     // 8. Either way the clock starts; a failed policy write leaves it stopped.
     if (m_terminal.settings().readBool(keys::settings, keys::proteccio, true)) {
         m_proteccio->protect();

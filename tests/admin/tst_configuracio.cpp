@@ -223,6 +223,8 @@ private Q_SLOTS:
     void internetOptions();
     void leavingAnFtpFieldSaves();
     void closingSaves();
+    void missingSessionsStoreLetsGoOfTheShare_data();
+    void missingSessionsStoreLetsGoOfTheShare();
     void pictureFields();
 };
 
@@ -680,6 +682,37 @@ void ConfiguracioTest::closingSaves()
     QCOMPARE(rig.stored(keys::Moneda), std::optional<QString>(QStringLiteral("CHF")));
     QCOMPARE(rig.terminal->settings().readInteger(keys::correu, keys::INDEXPERIODE, -1), 3);
     QVERIFY(!console.isVisible());
+}
+
+void ConfiguracioTest::missingSessionsStoreLetsGoOfTheShare_data()
+{
+    QTest::addColumn<bool>("storeThere");
+    QTest::addColumn<QByteArray>("share");
+    QTest::addColumn<bool>("sessionsFolderSet");
+    QTest::addColumn<bool>("letGo");
+    QTest::newRow("store missing") << false << QByteArray("//server/sesions") << true << true;
+    QTest::newRow("store there") << true << QByteArray("//server/sesions") << true << false;
+    QTest::newRow("no share") << false << QByteArray() << true << false;
+    QTest::newRow("no sessions folder") << false << QByteArray("//server/sesions") << false << false;
+}
+
+void ConfiguracioTest::missingSessionsStoreLetsGoOfTheShare()
+{
+    QFETCH(bool, storeThere);
+    QFETCH(QByteArray, share);
+    QFETCH(bool, sessionsFolderSet);
+    QFETCH(bool, letGo);
+    TestFolder names;
+    const QString sessions = names.filePath(QStringLiteral("share/sesions"));
+    QVERIFY(QDir().mkpath(sessions));
+    if (storeThere) {
+        QVERIFY(names.write(QStringLiteral("share/sesions/dataSesions.mdb"), "x"));
+    }
+    const QByteArray folderLine =
+        sessionsFolderSet ? "dirsesionsguardades=" + sessions.toUtf8() + "\r\n" : QByteArray();
+    Rig rig(folderLine + "RutaXarxa=" + share + "\r\n");
+    const QStringList unmap{QStringLiteral("echo"), QStringLiteral("unmap"), sessions};
+    QCOMPARE(rig.commands().contains(unmap), letGo);
 }
 
 void ConfiguracioTest::pictureFields()

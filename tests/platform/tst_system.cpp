@@ -69,6 +69,7 @@ private Q_SLOTS:
         test::TestFolder folder;
         IniFile ini(folder.controllerFolder() + QLatin1Char('/') + QLatin1String(PlatformConfig::FileName));
         QVERIFY(ini.writeString(QStringLiteral("commands"), QStringLiteral("reboot"), QString()).ok());
+        QVERIFY(ini.deleteKey(QStringLiteral("commands"), QStringLiteral("unmapshare")).ok());
         const PlatformConfig config(folder.controllerFolder());
         LinuxShell shell;
         LinuxSystem system(config, shell);

@@ -23,12 +23,14 @@ TestFolder::TestFolder()
                        "cdburn=%4\n"
                        "policies=%5\n"
                        "[commands]\n"
-                       "reboot=sh -c \"echo restart >> %6\"\n"
-                       "[process]\n"
-                       "scope=descendants\n")
+                       "reboot=sh -c \"echo restart >> %6\"\n")
             .arg(documentsFolder(), desktopFolder(), controllerFolder(), m_dir.filePath(QStringLiteral("cdburn")),
                 m_dir.filePath(QStringLiteral("policies.ini")), restartLog(),
-                m_dir.filePath(QStringLiteral("no-coin-acceptor")));
+                m_dir.filePath(QStringLiteral("no-coin-acceptor")))
+        // Letting go of a share only shows up among the recorded commands ("%1" is the mount point).
+        + QStringLiteral("unmapshare=echo unmap %1\n"
+                         "[process]\n"
+                         "scope=descendants\n");
     write(QStringLiteral("controller/tavolin-platform.ini"), platform.toUtf8());
 }
 
