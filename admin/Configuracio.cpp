@@ -168,12 +168,15 @@ void TfrmConfiguracio::FormCreate()
             }
         }
     }
+    // 7. The watches' queries come with the watches.
     // 8. Either way the clock starts; a failed policy write leaves it stopped.
     if (m_terminal.settings().readBool(keys::settings, keys::proteccio, true)) {
         m_proteccio->protect();
     } else {
         m_proteccio->unprotect();
     }
+    // 9. The mail component is part of this program here: nothing to register.
+    m_terminal.platform().shell->skip(QStringLiteral("regsvr32 c:\\windows\\system32\\AOSMTP.dll"));
 }
 
 void TfrmConfiguracio::buildFrame()
