@@ -3,6 +3,7 @@
 // run back to back (the processing itself), and the real one-second timer (what the customer
 // waits, which must be no more than the next tick).
 #include "bench/support/QuietTerminal.h"
+#include "bench/support/WidgetsBenchmarkMain.h"
 
 #include <QApplication>
 #include <QDir>
@@ -110,11 +111,5 @@ BENCHMARK(BM_CoinToCreditOnTheTimer)->Unit(benchmark::kMillisecond)->UseRealTime
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The offscreen platform warns at every raise; logging is not what is measured.
-    QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return tavolin::bench::runWidgetsBenchmarks(argc, argv);
 }

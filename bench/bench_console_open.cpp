@@ -2,6 +2,7 @@
 // language file and showing it, on the offscreen platform. Goal: under 100 ms an opening.
 #include "admin/Configuracio.h"
 #include "app/Terminal.h"
+#include "bench/support/WidgetsBenchmarkMain.h"
 #include "common/funcions.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
@@ -79,12 +80,5 @@ BENCHMARK(BM_OpenConsole)->Unit(benchmark::kMillisecond)->Repetitions(5)->Report
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tavolin::bench::runWidgetsBenchmarks(argc, argv);
 }

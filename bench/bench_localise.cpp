@@ -1,5 +1,6 @@
 // Localising the console: the largest form, every key of its section and its messages, from a
 // delivered language file. Goal: well under 10 ms a run, file reading included.
+#include "bench/support/WidgetsBenchmarkMain.h"
 #include "menus/FormTextsCatalogue.h"
 #include "menus/Localiser.h"
 #include "tests/menus/StandInForm.h"
@@ -67,12 +68,5 @@ BENCHMARK(BM_ApplyConsoleTexts)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tavolin::bench::runWidgetsBenchmarks(argc, argv);
 }

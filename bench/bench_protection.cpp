@@ -2,6 +2,7 @@
 // table written in order, as at every start and on the console's buttons.
 #include "admin/Proteccio.h"
 #include "bench/support/QuietTerminal.h"
+#include "bench/support/WidgetsBenchmarkMain.h"
 #include "platform/linux/FilePolicyStore.h"
 
 #include <QApplication>
@@ -14,19 +15,36 @@ using namespace tavolin::bench;
 
 namespace {
 
+// A terminal (not started) whose policies live in a file hive with every key created.
+struct ProtectionRig
+{
+    ProtectionRig()
+        : controller(dir.filePath(QStringLiteral("controller")))
+    {
+        QDir().mkpath(controller);
+        platform = quietPlatform(controller);
+        platform->policies = std::make_unique<FilePolicyStore>(dir.filePath(QStringLiteral("policies.ini")));
+        terminal = std::make_unique<Terminal>(controller, *platform);
+        ready = proteccio::createPolicyKeys(*platform->policies).ok();
+        protection = std::make_unique<SystemProtection>(*terminal);
+    }
+
+    QTemporaryDir dir;
+    QString controller;
+    std::unique_ptr<Platform> platform;
+    std::unique_ptr<Terminal> terminal;
+    std::unique_ptr<SystemProtection> protection;
+    bool ready = false;
+};
+
 void BM_ProtectUnprotect(benchmark::State &state)
 {
-    QTemporaryDir dir;
-    const QString controller = dir.filePath(QStringLiteral("controller"));
-    QDir().mkpath(controller);
-    auto platform = quietPlatform(controller);
-    platform->policies = std::make_unique<FilePolicyStore>(dir.filePath(QStringLiteral("policies.ini")));
-    Terminal terminal(controller, *platform);
-    if (!proteccio::createPolicyKeys(*platform->policies)) {
+    ProtectionRig rig;
+    if (!rig.ready) {
         state.SkipWithError("cannot create the policy keys");
         return;
     }
-    SystemProtection protection(terminal);
+    SystemProtection &protection = *rig.protection;
     bool protect = true;
     for (auto _ : state) {
         const Status status = protect ? protection.protect() : protection.unprotect();
@@ -41,17 +59,12 @@ void BM_ProtectUnprotect(benchmark::State &state)
 // The same state applied again, as at a start after a start.
 void BM_ProtectAgain(benchmark::State &state)
 {
-    QTemporaryDir dir;
-    const QString controller = dir.filePath(QStringLiteral("controller"));
-    QDir().mkpath(controller);
-    auto platform = quietPlatform(controller);
-    platform->policies = std::make_unique<FilePolicyStore>(dir.filePath(QStringLiteral("policies.ini")));
-    Terminal terminal(controller, *platform);
-    if (!proteccio::createPolicyKeys(*platform->policies)) {
+    ProtectionRig rig;
+    if (!rig.ready) {
         state.SkipWithError("cannot create the policy keys");
         return;
     }
-    SystemProtection protection(terminal);
+    SystemProtection &protection = *rig.protection;
     (void)protection.protect();
     for (auto _ : state) {
         const Status status = protection.protect();
@@ -69,10 +82,5 @@ BENCHMARK(BM_ProtectAgain)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return tavolin::bench::runWidgetsBenchmarks(argc, argv);
 }

@@ -2,6 +2,7 @@
 // deleted, on a started terminal. The programs are children this benchmark starts; the
 // terminal's process scope (its own descendants) leaves it nothing else to end.
 #include "bench/support/QuietTerminal.h"
+#include "bench/support/WidgetsBenchmarkMain.h"
 
 #include <QApplication>
 #include <QDir>
@@ -117,11 +118,5 @@ BENCHMARK(BM_TancaSesio)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The offscreen platform warns at every raise; logging is not what is measured.
-    QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return tavolin::bench::runWidgetsBenchmarks(argc, argv);
 }

@@ -2,6 +2,7 @@
 // (empty) pseudo-terminal, menu states, countdown, window keeper, label and the durable write
 // of the remaining time. The logic alone is measured in bench_tick.
 #include "bench/support/QuietTerminal.h"
+#include "bench/support/WidgetsBenchmarkMain.h"
 
 #include <QApplication>
 #include <QDir>
@@ -46,11 +47,5 @@ BENCHMARK(BM_TickWithCredit)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The offscreen platform warns at every raise; logging is not what is measured.
-    QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return tavolin::bench::runWidgetsBenchmarks(argc, argv);
 }
