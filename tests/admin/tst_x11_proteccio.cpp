@@ -9,6 +9,7 @@
 #include "support/Doubles.h"
 #include "support/TestFolder.h"
 
+#include "support/WaitFor.h"
 #include <QProcess>
 #include <QTest>
 
@@ -188,7 +189,7 @@ void X11ProteccioTest::altTabReachesTheWindowManagerOnlyWhenUnprotected()
     QVERIFY(!windowManager.grabKey(Tab, Alt));
     const int blocked = desktopLock->blockedCount();
     QVERIFY(altTab());
-    QTRY_VERIFY_WITH_TIMEOUT(desktopLock->blockedCount() > blocked, 5000);
+    WAIT_VERIFY(desktopLock->blockedCount() > blocked);
     QCOMPARE(windowManager.keyPresses(Tab), 0);
 
     // Unprotected: the window manager binds it and gets it.
@@ -200,7 +201,7 @@ void X11ProteccioTest::altTabReachesTheWindowManagerOnlyWhenUnprotected()
     const int blockedAfter = desktopLock->blockedCount();
     QVERIFY(altTab());
     int presses = 0;
-    QTRY_VERIFY_WITH_TIMEOUT((presses += windowManager.keyPresses(Tab)) > 0, 5000);
+    WAIT_VERIFY((presses += windowManager.keyPresses(Tab)) > 0);
     QCOMPARE(desktopLock->blockedCount(), blockedAfter);
 }
 

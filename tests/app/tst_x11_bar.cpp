@@ -5,6 +5,7 @@
 #include "support/ModalHelper.h"
 #include "support/TestFolder.h"
 
+#include "support/WaitFor.h"
 #include <QApplication>
 #include <QScreen>
 #include <QTest>
@@ -50,7 +51,7 @@ void BarTest::dockedAtTheBottomAndAboveOtherWindows()
     ordinary.raise();
     ordinary.activateWindow();
 
-    QTRY_COMPARE(bar->geometry().bottom(), screen.bottom());
+    WAIT_COMPARE(bar->geometry().bottom(), screen.bottom());
     QCOMPARE(bar->geometry().left(), screen.left());
     QCOMPARE(bar->width(), screen.width());
     QCOMPARE(bar->height(), TfrmMenuPrincipal::BarHeight);
@@ -65,9 +66,9 @@ void BarTest::dockedAtTheBottomAndAboveOtherWindows()
         }
         return -1;
     };
-    QTRY_VERIFY(stackIndex(bar->winId()) >= 0);
-    QTRY_VERIFY(stackIndex(ordinary.winId()) >= 0);
-    QTRY_VERIFY(stackIndex(bar->winId()) < stackIndex(ordinary.winId()));
+    WAIT_VERIFY(stackIndex(bar->winId()) >= 0);
+    WAIT_VERIFY(stackIndex(ordinary.winId()) >= 0);
+    WAIT_VERIFY(stackIndex(bar->winId()) < stackIndex(ordinary.winId()));
     terminal.endProgram();
 }
 

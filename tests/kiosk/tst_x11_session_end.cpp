@@ -4,6 +4,7 @@
 #include "platform/linux/X11WindowSystem.h"
 #include "tst_kiosk_rig.h"
 
+#include "support/WaitFor.h"
 #include <QDir>
 #include <QProcess>
 #include <QScopeGuard>
@@ -91,11 +92,11 @@ void X11SessionEndTest::otherWindowsCloseKeptAndHiddenOnesStay()
         client.waitForFinished(5000);
     });
     QByteArray output;
-    QTRY_VERIFY_WITH_TIMEOUT(lines(client, output).contains(QStringLiteral("ready")), 10000);
+    WAIT_VERIFY(lines(client, output).contains(QStringLiteral("ready")));
     const qint64 pid = client.processId();
     for (const QString &title : closing + kept + QStringList{QStringLiteral("Stubborn"), minimised}) {
-        QTRY_VERIFY2_WITH_TIMEOUT(findTitle(*windows, pid, title) && findTitle(*windows, pid, title)->visible,
-            qPrintable(QStringLiteral("window \"%1\" never showed").arg(title)), 10000);
+        WAIT_VERIFY2(findTitle(*windows, pid, title) && findTitle(*windows, pid, title)->visible,
+            qPrintable(QStringLiteral("window \"%1\" never showed").arg(title)));
     }
     QVERIFY(!findTitle(*windows, pid, QStringLiteral("Hidden helper")));
 
@@ -106,8 +107,7 @@ void X11SessionEndTest::otherWindowsCloseKeptAndHiddenOnesStay()
     // so every request of the session end is reported before it.
     (void)windows->closeWindow(stubborn, 0);
     const QString marker = QStringLiteral("asked Stubborn");
-    QTRY_VERIFY_WITH_TIMEOUT(
-        lines(client, output).count(marker) == 2 && lines(client, output).constLast() == marker, 5000);
+    WAIT_VERIFY(lines(client, output).count(marker) == 2 && lines(client, output).constLast() == marker);
     // Only the other visible windows were asked, each once; the polite ones are gone.
     QStringList asked = lines(client, output).mid(1);
     asked.removeLast();
@@ -119,7 +119,7 @@ void X11SessionEndTest::otherWindowsCloseKeptAndHiddenOnesStay()
     expected.sort();
     QCOMPARE(asked, expected);
     for (const QString &title : closing + QStringList{minimised}) {
-        QTRY_VERIFY_WITH_TIMEOUT(!findTitle(*windows, pid, title), 5000);
+        WAIT_VERIFY(!findTitle(*windows, pid, title));
     }
     for (const QString &title : kept + QStringList{QStringLiteral("Stubborn")}) {
         QVERIFY2(findTitle(*windows, pid, title) && findTitle(*windows, pid, title)->visible, qPrintable(title));

@@ -4,6 +4,7 @@
 
 #include "platform/linux/X11DesktopLock.h"
 
+#include "support/WaitFor.h"
 #include <QPoint>
 #include <QProcess>
 #include <QStandardPaths>
@@ -226,7 +227,7 @@ private Q_SLOTS:
 
         const int before = m_lock->blockedCount();
         xdotool({QStringLiteral("key"), keys});
-        QTRY_VERIFY_WITH_TIMEOUT(m_lock->blockedCount() > before, 5000);
+        WAIT_VERIFY(m_lock->blockedCount() > before);
 
         QVERIFY(m_lock->set(which, false).ok());
         QVERIFY(!m_lock->isOn(which));
@@ -250,7 +251,7 @@ private Q_SLOTS:
         QVERIFY(m_lock->isOn(LockSwitch::noCtrlEsc));
 
         xcb_disconnect(c); // lets its grabs go
-        QTRY_VERIFY_WITH_TIMEOUT(m_lock->set(LockSwitch::noCtrlEsc, true).ok(), 5000);
+        WAIT_VERIFY(m_lock->set(LockSwitch::noCtrlEsc, true).ok());
         QVERIFY(!m_rival->canGrabKey(escape, XCB_MOD_MASK_CONTROL));
     }
 
@@ -258,16 +259,16 @@ private Q_SLOTS:
     {
         const xcb_window_t window = m_rival->createWindow();
         QVERIFY(window != XCB_NONE);
-        QTRY_VERIFY_WITH_TIMEOUT(m_rival->exposed(), 5000);
+        WAIT_VERIFY(m_rival->exposed());
         const QPoint at = m_rival->centre();
         // Not --sync: xdotool waits for motion that never comes when the pointer is there already.
         xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
-        QTRY_COMPARE_WITH_TIMEOUT(m_rival->pointer(), at, 5000);
+        WAIT_COMPARE(m_rival->pointer(), at);
 
         // Off: the window under the pointer gets the click.
         QVERIFY(m_rival->canGrabRightButton(0));
         xdotool({QStringLiteral("click"), QStringLiteral("3")});
-        QTRY_COMPARE_WITH_TIMEOUT(m_rival->clicks(), 1, 5000);
+        WAIT_COMPARE(m_rival->clicks(), 1);
 
         // On: the lock holds the button and the click never reaches the window.
         const Status status = m_lock->set(LockSwitch::noRButton, true);
@@ -276,17 +277,17 @@ private Q_SLOTS:
         QVERIFY(!m_rival->canGrabRightButton(XCB_MOD_MASK_CONTROL));
         const int before = m_lock->blockedCount();
         xdotool({QStringLiteral("click"), QStringLiteral("3")});
-        QTRY_VERIFY_WITH_TIMEOUT(m_lock->blockedCount() > before, 5000);
+        WAIT_VERIFY(m_lock->blockedCount() > before);
         // The left button is not the lock's business.
         xdotool({QStringLiteral("click"), QStringLiteral("1")});
-        QTRY_COMPARE_WITH_TIMEOUT(m_rival->clicks(), 2, 5000);
+        WAIT_COMPARE(m_rival->clicks(), 2);
         QCOMPARE(m_lock->blockedCount(), before + 1);
 
         // Off again (as while the customer has credit): released.
         QVERIFY(m_lock->set(LockSwitch::noRButton, false).ok());
         QVERIFY(m_rival->canGrabRightButton(0));
         xdotool({QStringLiteral("click"), QStringLiteral("3")});
-        QTRY_COMPARE_WITH_TIMEOUT(m_rival->clicks(), 3, 5000);
+        WAIT_COMPARE(m_rival->clicks(), 3);
     }
 
     void switchesWithoutAGrabAreRemembered_data()

@@ -4,6 +4,7 @@
 #include "platform/WindowRules.h"
 #include "platform/linux/X11WindowSystem.h"
 
+#include "support/WaitFor.h"
 #include <QCoreApplication>
 #include <QTest>
 
@@ -242,7 +243,7 @@ private Q_SLOTS:
         auto shown = [this](xcb_window_t w) {
             return find(w) && find(w)->visible;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(shown(utf8) && shown(latin1) && shown(kept), 5000);
+        WAIT_VERIFY(shown(utf8) && shown(latin1) && shown(kept));
 
         const qint64 ownPid = QCoreApplication::applicationPid();
         QCOMPARE(find(utf8)->title, QStringLiteral("Ñandú — € chat"));
@@ -256,7 +257,7 @@ private Q_SLOTS:
         // A minimised window is unmapped by the window manager but stays its client, and stays
         // visible: the customer can bring it back.
         m_client->iconify(latin1);
-        QTRY_VERIFY_WITH_TIMEOUT(m_client->state(latin1).contains(atom("_NET_WM_STATE_HIDDEN")), 5000);
+        WAIT_VERIFY(m_client->state(latin1).contains(atom("_NET_WM_STATE_HIDDEN")));
         QVERIFY(find(latin1) && find(latin1)->visible);
         QVERIFY(find(utf8)->visible);
 
@@ -264,7 +265,7 @@ private Q_SLOTS:
             xcb_destroy_window(m_client->connection(), w);
         }
         xcb_flush(m_client->connection());
-        QTRY_VERIFY_WITH_TIMEOUT(!find(utf8) && !find(latin1) && !find(kept), 5000);
+        WAIT_VERIFY(!find(utf8) && !find(latin1) && !find(kept));
     }
 
     void closeAsksAPoliteWindow()
@@ -272,7 +273,7 @@ private Q_SLOTS:
         Client polite;
         polite.startPump();
         const xcb_window_t w = polite.create({.wmName = "Solitaire"});
-        QTRY_VERIFY_WITH_TIMEOUT(find(w), 5000);
+        WAIT_VERIFY(find(w));
 
         const Status status = m_windows->closeWindow(w, 5000);
         QVERIFY2(status.ok(), qPrintable(status.error()));
@@ -285,7 +286,7 @@ private Q_SLOTS:
     {
         Client deaf; // lists WM_DELETE_WINDOW but never reads its events
         const xcb_window_t w = deaf.create({.wmName = "Stubborn"});
-        QTRY_VERIFY_WITH_TIMEOUT(find(w), 5000);
+        WAIT_VERIFY(find(w));
 
         const Status status = m_windows->closeWindow(w, 300);
         QVERIFY(!status.ok());
@@ -299,12 +300,12 @@ private Q_SLOTS:
         // connection: this client is the test's own and holds nothing else.
         Client bare;
         const xcb_window_t w = bare.create({.wmName = "No protocols", .polite = false});
-        QTRY_VERIFY_WITH_TIMEOUT(find(w), 5000);
+        WAIT_VERIFY(find(w));
 
         const Status status = m_windows->closeWindow(w, 5000);
         QVERIFY2(status.ok(), qPrintable(status.error()));
         // The window is gone; the window manager updates its client list a moment later.
-        QTRY_VERIFY_WITH_TIMEOUT(!find(w), 2000);
+        WAIT_VERIFY(!find(w));
     }
 
     void closeRefusesWhatIsNotATopLevelWindow()
@@ -326,26 +327,26 @@ private Q_SLOTS:
     {
         const xcb_window_t bar = m_client->create({.wmName = "bar"});
         const xcb_window_t other = m_client->create({.wmName = "other"});
-        QTRY_VERIFY_WITH_TIMEOUT(find(bar) && find(other), 5000);
+        WAIT_VERIFY(find(bar) && find(other));
         const xcb_atom_t above = atom("_NET_WM_STATE_ABOVE");
         const xcb_atom_t below = atom("_NET_WM_STATE_BELOW");
 
         QVERIFY(m_windows->raise(bar, true).ok());
-        QTRY_VERIFY_WITH_TIMEOUT(m_client->state(bar).contains(above), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(position(bar), 0, 5000);
+        WAIT_VERIFY(m_client->state(bar).contains(above));
+        WAIT_COMPARE(position(bar), 0);
         // It stays on top when another window is raised.
         QVERIFY(m_windows->raise(other, false).ok());
-        QTRY_COMPARE_WITH_TIMEOUT(position(other), 1, 5000);
+        WAIT_COMPARE(position(other), 1);
         QCOMPARE(position(bar), 0);
 
         QVERIFY(m_windows->lower(bar).ok());
-        QTRY_VERIFY_WITH_TIMEOUT(m_client->state(bar).contains(below), 5000);
+        WAIT_VERIFY(m_client->state(bar).contains(below));
         QVERIFY(!m_client->state(bar).contains(above));
-        QTRY_COMPARE_WITH_TIMEOUT(position(bar), int(m_windows->topLevelWindows().size()) - 1, 5000);
+        WAIT_COMPARE(position(bar), int(m_windows->topLevelWindows().size()) - 1);
 
         QVERIFY(m_windows->raise(bar, false).ok());
-        QTRY_VERIFY_WITH_TIMEOUT(!m_client->state(bar).contains(below), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(position(bar), 0, 5000);
+        WAIT_VERIFY(!m_client->state(bar).contains(below));
+        WAIT_COMPARE(position(bar), 0);
 
         xcb_destroy_window(m_client->connection(), bar);
         xcb_destroy_window(m_client->connection(), other);
@@ -358,9 +359,9 @@ private Q_SLOTS:
         const xcb_atom_t skipPager = atom("_NET_WM_STATE_SKIP_PAGER");
 
         const xcb_window_t shown = m_client->create({.wmName = "shown"});
-        QTRY_VERIFY_WITH_TIMEOUT(find(shown), 5000);
+        WAIT_VERIFY(find(shown));
         QVERIFY(m_windows->hideFromTaskbar(shown).ok());
-        QTRY_VERIFY_WITH_TIMEOUT(m_client->state(shown).contains(skipTaskbar), 5000);
+        WAIT_VERIFY(m_client->state(shown).contains(skipTaskbar));
         QVERIFY(m_client->state(shown).contains(skipPager));
 
         // The controller's hidden main window: the state is set before the window manager sees it.
@@ -368,7 +369,7 @@ private Q_SLOTS:
         QVERIFY(m_windows->hideFromTaskbar(hidden).ok());
         QVERIFY(m_client->state(hidden).contains(skipTaskbar));
         m_client->map(hidden);
-        QTRY_VERIFY_WITH_TIMEOUT(find(hidden), 5000);
+        WAIT_VERIFY(find(hidden));
         QVERIFY(m_client->state(hidden).contains(skipTaskbar));
         QVERIFY(m_client->state(hidden).contains(skipPager));
 
