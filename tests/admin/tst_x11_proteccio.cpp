@@ -8,8 +8,8 @@
 #include "platform/linux/X11DesktopLock.h"
 #include "support/Doubles.h"
 #include "support/TestFolder.h"
-
 #include "support/WaitFor.h"
+
 #include <QProcess>
 #include <QTest>
 

@@ -8,6 +8,7 @@
 #include "support/Doubles.h"
 #include "support/ModalHelper.h"
 #include "support/TestFolder.h"
+#include "support/WaitFor.h"
 
 #include <QApplication>
 #include <QFile>
@@ -124,7 +125,7 @@ void StartupTest::releaseHandOver()
 
     QCOMPARE(terminal.handOverToUpdate(), handedOver);
     if (handedOver) {
-        QTRY_VERIFY(QFile::exists(folder.filePath(QStringLiteral("installed"))));
+        WAIT_VERIFY(QFile::exists(folder.filePath(QStringLiteral("installed"))));
     } else {
         QTest::qWait(200);
         QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("installed"))));

@@ -4,8 +4,8 @@
 #include "support/Doubles.h"
 #include "support/ModalHelper.h"
 #include "support/TestFolder.h"
-
 #include "support/WaitFor.h"
+
 #include <QApplication>
 #include <QScreen>
 #include <QTest>

@@ -4,6 +4,7 @@
 #include "admin/Configuracio.h"
 #include "kiosk/Asistent.h"
 #include "support/ModalHelper.h"
+#include "support/WaitFor.h"
 #include "tst_kiosk_rig.h"
 
 #include <QAbstractButton>
@@ -138,7 +139,7 @@ void KioskClockTest::paidHourRunsOutAndEndsTheSession()
 
     // The session ended: the customer's program and files are gone, the kept program and the
     // folders themselves stay.
-    QTRY_VERIFY(processGone(pid_t(customerProgram)));
+    WAIT_VERIFY(processGone(pid_t(customerProgram)));
     QVERIFY(!processGone(pid_t(keptProgram)));
     QCOMPARE(QDir(rig.folder.documentsFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
         QStringList());
@@ -280,7 +281,7 @@ void KioskClockTest::dailyRestart()
     rig.bar->TmHoraDiariaTimer();
     QCOMPARE(rig.bar->lblHora->text(), QStringLiteral("12:00"));
     if (enabled) {
-        QTRY_COMPARE(rig.test->shell->commands.size(), 1);
+        WAIT_COMPARE(rig.test->shell->commands.size(), 1);
         QVERIFY(rig.test->shell->commands.constFirst().join(QLatin1Char(' ')).contains(QStringLiteral("restart")));
         QVERIFY(rig.terminal->isEnding());
         // Further ticks in the same minute start no second restart.
@@ -323,7 +324,7 @@ void KioskClockTest::dailyRestartWaitsForTheSession()
     QCOMPARE(balloons.texts.size(), 1);
     QCOMPARE(rig.label(), QStringLiteral("00:00:00"));
     rig.bar->TmHoraDiariaTimer();
-    QTRY_COMPARE(rig.test->shell->commands.size(), 1);
+    WAIT_COMPARE(rig.test->shell->commands.size(), 1);
     QVERIFY(rig.terminal->isEnding());
 }
 

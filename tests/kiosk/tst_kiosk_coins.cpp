@@ -5,6 +5,7 @@
 #include "kiosk/AvisMode.h"
 #include "kiosk/Password.h"
 #include "support/ModalHelper.h"
+#include "support/WaitFor.h"
 #include "tst_kiosk_rig.h"
 
 #include <QLineEdit>
@@ -322,7 +323,7 @@ void KioskCoinsTest::pulledOutAcceptorIsReopenedWithoutLosingCoins()
 
     // Plugged back in: the same terminal opens it again and takes the next coin.
     QVERIFY(rig.plugIn());
-    QTRY_VERIFY((poll(), port.isOpen()));
+    WAIT_VERIFY((poll(), port.isOpen()));
     QVERIFY(rig.send("A0120B"));
     poll();
     QCOMPARE(rig.label(), QStringLiteral("01:09:00"));

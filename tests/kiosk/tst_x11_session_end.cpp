@@ -2,9 +2,9 @@
 // with a kept title and hidden windows stay, and the customer's folders are emptied.
 
 #include "platform/linux/X11WindowSystem.h"
+#include "support/WaitFor.h"
 #include "tst_kiosk_rig.h"
 
-#include "support/WaitFor.h"
 #include <QDir>
 #include <QProcess>
 #include <QScopeGuard>

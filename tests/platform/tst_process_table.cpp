@@ -1,4 +1,5 @@
 #include "platform/linux/LinuxProcessTable.h"
+#include "support/WaitFor.h"
 
 #include <QFile>
 #include <QProcess>
@@ -151,10 +152,10 @@ private Q_SLOTS:
 
         QVERIFY(m_table->terminate(*direct).ok());
         QVERIFY(m_table->terminate(*adopted).ok());
-        QTRY_COMPARE(child->state(), QProcess::NotRunning);
+        WAIT_COMPARE(child->state(), QProcess::NotRunning);
         QCOMPARE(child->exitStatus(), QProcess::CrashExit);
         // The ended orphan is reaped by the snapshots that follow, not left in the table.
-        QTRY_VERIFY((m_table->snapshot(), !QFile::exists(QStringLiteral("/proc/%1").arg(orphan))));
+        WAIT_VERIFY((m_table->snapshot(), !QFile::exists(QStringLiteral("/proc/%1").arg(orphan))));
         QVERIFY(!m_table->terminate(*direct).ok());
     }
 
@@ -168,9 +169,9 @@ private Q_SLOTS:
             const auto info = find(m_table->snapshot(), pid);
             return info ? info->executableName : QString();
         };
-        QTRY_COMPARE(nameOf(stubborn->processId()), QStringLiteral("sleep"));
+        WAIT_COMPARE(nameOf(stubborn->processId()), QStringLiteral("sleep"));
         QVERIFY(m_table->terminate(infoOf(stubborn->processId())).ok());
-        QTRY_COMPARE(stubborn->state(), QProcess::NotRunning);
+        WAIT_COMPARE(stubborn->state(), QProcess::NotRunning);
     }
 
     void leavesChildrenOfOthersAlone()
@@ -234,7 +235,7 @@ private Q_SLOTS:
         QVERIFY(!rooted.terminate(infoOf(sibling->processId())).ok());
         QVERIFY(rooted.terminate(*find(list, inner)).ok());
         // The root's wait returns once its child has ended; by then the sibling would be gone too.
-        QTRY_COMPARE(root->state(), QProcess::NotRunning);
+        WAIT_COMPARE(root->state(), QProcess::NotRunning);
         QCOMPARE(sibling->state(), QProcess::Running);
         QVERIFY(running(sibling->processId()));
     }
@@ -247,7 +248,7 @@ private Q_SLOTS:
         stale.startTime += 1; // as if the pid now belonged to a newer process
         QVERIFY(!m_table->terminate(stale).ok());
         QVERIFY(m_table->terminate(infoOf(child->processId())).ok());
-        QTRY_COMPARE(child->state(), QProcess::NotRunning);
+        WAIT_COMPARE(child->state(), QProcess::NotRunning);
     }
 
     void refusesItselfAndOtherUsers()
@@ -262,7 +263,7 @@ private Q_SLOTS:
             }
         });
         QVERIFY(other);
-        QTRY_VERIFY(running(other->processId()) && startTimeOf(other->processId()) != 0);
+        WAIT_VERIFY(running(other->processId()) && startTimeOf(other->processId()) != 0);
         QVERIFY(!find(m_table->snapshot(), other->processId()));
         QVERIFY(!m_table->terminate(infoOf(other->processId())).ok());
         QVERIFY(running(other->processId()));

@@ -1,4 +1,5 @@
 #include "platform/linux/TermiosSerialPort.h"
+#include "support/WaitFor.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -86,7 +87,7 @@ private Q_SLOTS:
         QCOMPARE(port.read(6), QByteArray()); // nothing yet, and no waiting for it
 
         QVERIFY(pty.write("A0101\rA0099\r"));
-        QTRY_COMPARE(port.bytesAvailable(), 12);
+        WAIT_COMPARE(port.bytesAvailable(), 12);
         QCOMPARE(port.read(6), QByteArray("A0101\r"));
         QCOMPARE(port.read(6), QByteArray("A0099\r"));
         QCOMPARE(port.read(6), QByteArray());
@@ -102,7 +103,7 @@ private Q_SLOTS:
         QVERIFY(port.open(pty->slavePath()).ok());
 
         pty->closeMaster();
-        QTRY_VERIFY((port.read(6), errors.count() == 1));
+        WAIT_VERIFY((port.read(6), errors.count() == 1));
         QVERIFY(!port.isOpen());
         QCOMPARE(port.read(6), QByteArray());
         QCoreApplication::processEvents();
@@ -112,7 +113,7 @@ private Q_SLOTS:
         QVERIFY(fresh.isValid());
         QVERIFY(port.open(fresh.slavePath()).ok());
         QVERIFY(fresh.write("B0150\r"));
-        QTRY_COMPARE(port.bytesAvailable(), 6);
+        WAIT_COMPARE(port.bytesAvailable(), 6);
         QCOMPARE(port.read(6), QByteArray("B0150\r"));
     }
 

@@ -1,4 +1,5 @@
 #include "platform/linux/LinuxShell.h"
+#include "support/WaitFor.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,7 +85,7 @@ private Q_SLOTS:
         LinuxShell shell;
         // The argument reaches the script as a positional parameter, never as script text.
         QVERIFY(shell.runCommand(QStringLiteral("sh -c 'pwd > \"$1\"' sh %1"), {out}, folder).ok());
-        QTRY_COMPARE(QDir::cleanPath(readText(out)), QDir(folder).canonicalPath());
+        WAIT_COMPARE(QDir::cleanPath(readText(out)), QDir(folder).canonicalPath());
     }
 
     void reportsWhatCannotRun()

@@ -1,5 +1,6 @@
 #include "platform/linux/AlsaSound.h"
 #include "support/TestFolder.h"
+#include "support/WaitFor.h"
 
 #include <QFile>
 #include <QMutex>
@@ -157,9 +158,9 @@ private Q_SLOTS:
                 return outcomes.size();
             };
             sound.play(missing);
-            QTRY_COMPARE(finished(), 1);
+            WAIT_COMPARE(finished(), 1);
             sound.play(wavPath);
-            QTRY_COMPARE(finished(), 2);
+            WAIT_COMPARE(finished(), 2);
             // Destroyed with a sound queued: the worker must still end.
             sound.play(wavPath);
         }

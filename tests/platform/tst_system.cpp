@@ -2,6 +2,7 @@
 #include "platform/linux/LinuxShell.h"
 #include "platform/linux/LinuxSystem.h"
 #include "support/TestFolder.h"
+#include "support/WaitFor.h"
 
 #include <QSysInfo>
 #include <QTest>
@@ -56,12 +57,12 @@ private Q_SLOTS:
         LinuxShell shell;
         LinuxSystem system(config, shell);
         QVERIFY(system.restart().ok());
-        QTRY_COMPARE(readText(folder.restartLog()), QStringLiteral("restart\n"));
+        WAIT_COMPARE(readText(folder.restartLog()), QStringLiteral("restart\n"));
 
         QVERIFY(system.mapShare(QStringLiteral("/mnt/saved sessions"), QStringLiteral("//server/kiosk share")).ok());
-        QTRY_COMPARE(readText(log), QStringLiteral("map /mnt/saved sessions|//server/kiosk share\n"));
+        WAIT_COMPARE(readText(log), QStringLiteral("map /mnt/saved sessions|//server/kiosk share\n"));
         QVERIFY(system.unmapShare(QStringLiteral("/mnt/saved sessions")).ok());
-        QTRY_VERIFY(readText(log).endsWith(QStringLiteral("unmap /mnt/saved sessions\n")));
+        WAIT_VERIFY(readText(log).endsWith(QStringLiteral("unmap /mnt/saved sessions\n")));
     }
 
     void withoutCommandsNothingRuns()

@@ -3,8 +3,8 @@
 // xdotool ends up in the lock's hands instead of the window under it.
 
 #include "platform/linux/X11DesktopLock.h"
-
 #include "support/WaitFor.h"
+
 #include <QPoint>
 #include <QProcess>
 #include <QStandardPaths>

@@ -3,8 +3,8 @@
 
 #include "platform/WindowRules.h"
 #include "platform/linux/X11WindowSystem.h"
-
 #include "support/WaitFor.h"
+
 #include <QCoreApplication>
 #include <QTest>
 
