@@ -9,6 +9,13 @@ Q_LOGGING_CATEGORY(lcMain, "tavolin.main")
 
 int main(int argc, char *argv[])
 {
+    // journald stamps every line itself; in a file or on a terminal each line carries its own
+    // time, so that an operator can tell when a coin was credited or a step failed.
+    if (qEnvironmentVariableIsEmpty("QT_MESSAGE_PATTERN") && qEnvironmentVariableIsEmpty("JOURNAL_STREAM")) {
+        qSetMessagePattern(QStringLiteral("%{time yyyy-MM-dd hh:mm:ss.zzz} "
+                                          "%{if-warning}warning %{endif}%{if-critical}critical %{endif}"
+                                          "%{if-fatal}fatal %{endif}%{if-category}%{category}: %{endif}%{message}"));
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavolin"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tavolin"));
