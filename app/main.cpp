@@ -16,6 +16,8 @@ int main(int argc, char *argv[])
                                           "%{if-warning}warning %{endif}%{if-critical}critical %{endif}"
                                           "%{if-fatal}fatal %{endif}%{if-category}%{category}: %{endif}%{message}"));
     }
+    // Detail stays out of an operator's log unless asked for; QT_LOGGING_RULES overrides this.
+    QLoggingCategory::setFilterRules(QStringLiteral("tavolin.*.debug=false"));
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavolin"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tavolin"));
