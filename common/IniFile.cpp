@@ -75,6 +75,26 @@ QString decodeText(const QByteArray &input)
     return text;
 }
 
+// The file that `path` names when file names are matched without regard to case: `path` itself
+// when it exists, else the one file in its folder whose name differs only in case (a file brought
+// over from a Windows terminal as "infotavolin.ini" or "VER.INI"), else `path`.
+QString existingSpelling(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.exists() || info.isSymLink()) {
+        return path;
+    }
+    const QDir folder = info.absoluteDir();
+    const QStringList names =
+        folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &name : names) {
+        if (name.compare(info.fileName(), Qt::CaseInsensitive) == 0) {
+            return folder.filePath(name);
+        }
+    }
+    return path;
+}
+
 } // namespace
 
 bool IniDocument::isValidName(const QString &name)
@@ -307,16 +327,16 @@ IniFile::IniFile(QString path, const Regional &regional)
 
 IniDocument IniFile::load() const
 {
-    QFile file(m_path);
+    QFile file(existingSpelling(m_path));
     if (!file.open(QIODevice::ReadOnly)) {
         return {};
     }
     return IniDocument::parse(file.readAll());
 }
 
-std::optional<IniDocument> IniFile::loadForUpdate() const
+std::optional<IniDocument> IniFile::loadForUpdate(const QString &path) const
 {
-    QFile file(m_path);
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (file.exists()) {
             return std::nullopt;
@@ -414,11 +434,12 @@ Status IniFile::update(const QString &section, const QString &key, const std::op
         qCWarning(lcIni) << "refused a write with an invalid section or key name in" << m_path;
         return Status::failure(QStringLiteral("invalid section or key name"));
     }
+    const QString path = existingSpelling(m_path);
     // Rewriting a file that exists but cannot be read would drop every other value in it.
-    std::optional<IniDocument> loaded = loadForUpdate();
+    std::optional<IniDocument> loaded = loadForUpdate(path);
     if (!loaded) {
-        qCWarning(lcIni) << "cannot read" << m_path << "- left it as it is";
-        return Status::failure(QStringLiteral("cannot read ") + m_path);
+        qCWarning(lcIni) << "cannot read" << path << "- left it as it is";
+        return Status::failure(QStringLiteral("cannot read ") + path);
     }
     IniDocument &doc = *loaded;
     if (value) {
@@ -426,11 +447,11 @@ Status IniFile::update(const QString &section, const QString &key, const std::op
     } else if (!doc.removeKey(section, key)) {
         return {};
     }
-    const QFileInfo info(m_path);
+    const QFileInfo info(path);
     if (!info.absoluteDir().exists()) {
         QDir().mkpath(info.absolutePath());
     }
-    Status status = writeFileDurably(m_path, doc.toBytes(), m_ownerOnly);
+    Status status = writeFileDurably(path, doc.toBytes(), m_ownerOnly);
     if (!status) {
         qCWarning(lcIni) << "write failed:" << status.error();
     }

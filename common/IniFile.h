@@ -61,6 +61,8 @@ private:
 
 // The settings-file accessor. Every operation opens the file afresh, acts on one value and
 // lets the file go: there is no cache, so a write is on disk before the call returns.
+// The file name matches without regard to case: when no file has the exact name, one whose name
+// differs only in case is read and written instead.
 // Writes are atomic and durable (temporary file, fsync, rename, fsync of the folder).
 class IniFile
 {
@@ -98,7 +100,7 @@ public:
 
 private:
     // nullopt when the file exists but cannot be read; an empty document when it does not exist.
-    std::optional<IniDocument> loadForUpdate() const;
+    std::optional<IniDocument> loadForUpdate(const QString &path) const;
     Status update(const QString &section, const QString &key, const std::optional<QString> &value);
 
     QString m_path;

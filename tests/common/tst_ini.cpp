@@ -2,6 +2,7 @@
 #include "common/SettingsKeys.h"
 #include "support/TestFolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTest>
@@ -356,6 +357,27 @@ private Q_SLOTS:
         const IniFile ini(m_path);
         QCOMPARE(ini.readString(keys::settings, keys::COM), u"COM1"_s);
         QCOMPARE(ini.readString(keys::settings, keys::idioma), u"fra"_s);
+    }
+
+    // "infotavolin.ini" and "VER.INI" are the files the readers and writers name in other cases;
+    // a file with the exact name wins.
+    void fileNameMatchesWithoutCase()
+    {
+        const QString lower = m_folder->filePath(u"controller/infotavolin.ini"_s);
+        QVERIFY(writeBytes(lower, "[settings]\r\nCOM=COM2\r\n"));
+        IniFile ini(m_path);
+        QCOMPARE(ini.readString(keys::settings, keys::COM), u"COM2"_s);
+        QVERIFY(ini.writeInteger(keys::settings, keys::contaconexions, 3));
+        QVERIFY(!QFile::exists(m_path));
+        QCOMPARE(fileBytes(lower), QByteArray("[settings]\r\nCOM=COM2\r\ncontaconexions=3\r\n"));
+
+        const QString verIni = keys::verIniPath(m_folder->controllerFolder());
+        QVERIFY(QDir().mkpath(m_folder->filePath(u"controller/ftp"_s)));
+        QVERIFY(writeBytes(m_folder->filePath(u"controller/ftp/VER.INI"_s), "[SETTINGS]\r\nverftp=7\r\n"));
+        QCOMPARE(IniFile(verIni).readString(keys::settings, keys::verftp, u"0"_s), u"7"_s);
+
+        QVERIFY(writeBytes(m_path, "[settings]\r\nCOM=COM1\r\n"));
+        QCOMPARE(ini.readString(keys::settings, keys::COM), u"COM1"_s);
     }
 
     void writeFailureIsReturned()
