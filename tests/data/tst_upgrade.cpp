@@ -157,6 +157,40 @@ private Q_SLOTS:
         }
     }
 
+    // The delivered files hold the tables and columns every other module relies on, and data.mdb
+    // only what the start-up upgrade does not add itself.
+    void deliveredFilesHoldTheirTables_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("tables"); // "Table:column,column"
+
+        QTest::newRow("data.mdb") << QStringLiteral("data.mdb")
+                                  << QStringList{QStringLiteral("Aplicacions:Aplicacio,MaxExe"),
+                                         QStringLiteral("AplicacionsMenu:NomAplicacio,NomExe,Imatge"),
+                                         QStringLiteral("Captions:caption"),
+                                         QStringLiteral("FavoritosMenu:NomPagina,Ruta,Imatge")};
+        QTest::newRow("dataSesions.mdb") << QStringLiteral("dataSesions.mdb")
+                                         << QStringList{QStringLiteral("Usuaris:USR,PSW,temps,dataMax")};
+    }
+
+    void deliveredFilesHoldTheirTables()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, tables);
+        Database db;
+        const Status opened = db.open(test::buildDir() + QStringLiteral("/dist/BD/") + file);
+        QVERIFY2(opened, qPrintable(opened.error()));
+        QStringList found;
+        const Result<Rows> names = db.query(QStringLiteral(
+            "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name"));
+        QVERIFY(names);
+        for (const Row &row : names.value()) {
+            const QString table = row.value(0).toString();
+            found << table + QLatin1Char(':') + columnsOf(db, table).join(QLatin1Char(','));
+        }
+        QCOMPARE(found, tables);
+    }
+
     void captionsAndGroupNames_data()
     {
         QTest::addColumn<int>("grup");
