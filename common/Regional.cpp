@@ -76,6 +76,12 @@ std::optional<QDate> Regional::parseDate(const QString &text) const
     if (!date.isValid()) {
         return std::nullopt;
     }
+    // Qt reads a two-digit year as 19yy; the dates these files hold are recent, so 00 to 49
+    // are 2000 to 2049, and a date written as "25/12/05" reads back as the day it was written.
+    if (!m_shortDate.contains(QLatin1String("yyyy")) && m_shortDate.contains(QLatin1String("yy")) &&
+        date.year() < 1950) {
+        date = date.addYears(100);
+    }
     return date;
 }
 

@@ -634,6 +634,13 @@ private Q_SLOTS:
         QCOMPARE(ini.readTime(Section, u"t"_s, 0), hms(25, 10, 0));
         QVERIFY(ini.writeString(Section, u"f"_s, u"12,5"_s));
         QCOMPARE(ini.readFloat(Section, u"f"_s, 0), 12.5);
+
+        // A two-digit year reads back as the year written.
+        IniFile shortYear(m_path, Regional(QLatin1Char(','), u"dd/MM/yy"_s, u"HH:mm:ss"_s));
+        for (const QDate &date : {QDate(2005, 12, 25), QDate(2049, 1, 1), QDate(1999, 12, 31)}) {
+            QVERIFY(shortYear.writeDate(Section, u"d"_s, date));
+            QCOMPARE(shortYear.readDate(Section, u"d"_s, {}), date);
+        }
     }
 };
 
