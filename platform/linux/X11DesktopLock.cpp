@@ -273,15 +273,21 @@ Status X11DesktopLock::Private::take(LockSwitch which)
 void X11DesktopLock::Private::release(LockSwitch which)
 {
     const xcb_window_t root = conn->root();
+    QList<xcb_void_cookie_t> cookies;
     for (const Grab &grab : held.at(int(which))) {
-        if (grab.button) {
-            xcb_ungrab_button(c(), grab.code, root, grab.modifiers);
-        } else {
-            xcb_ungrab_key(c(), grab.code, root, grab.modifiers);
-        }
+        cookies.append(grab.button ? xcb_ungrab_button_checked(c(), grab.code, root, grab.modifiers)
+                                   : xcb_ungrab_key_checked(c(), grab.code, root, grab.modifiers));
     }
     held.at(int(which)).clear();
-    xcb_flush(c());
+    // Checked, so that the server has let go before this returns: the server serves clients in
+    // no set order, and another client asking at once for a combination that was merely sent
+    // away would be refused it.
+    for (const xcb_void_cookie_t cookie : cookies) {
+        Owned<xcb_generic_error_t> error(xcb_request_check(c(), cookie));
+        if (error) {
+            qCWarning(lcLock) << lockSwitchName(which) << "cannot let go:" << xcb::errorText(error.get());
+        }
+    }
 }
 
 void X11DesktopLock::Private::readEvents()

@@ -235,6 +235,23 @@ private Q_SLOTS:
         QVERIFY(m_rival->canGrabKey(keycode, modifiers | NumLock | XCB_MOD_MASK_LOCK));
     }
 
+    void aReleasedCombinationIsFreeAtOnce()
+    {
+        // Switching off returns once the server has let go: another client asking right after
+        // must get the combination. Repeated, because a release that is merely sent loses
+        // that race only now and then.
+        const xcb_keycode_t menu = m_rival->keycode(Menu);
+        QVERIFY(menu != 0);
+        for (int i = 0; i < 200; ++i) {
+            QVERIFY(m_lock->set(LockSwitch::noAppkey, true).ok());
+            QVERIFY(m_lock->set(LockSwitch::noAppkey, false).ok());
+            QVERIFY2(m_rival->canGrabKey(menu, 0), qPrintable(QStringLiteral("refused after release %1").arg(i + 1)));
+            QVERIFY(m_lock->set(LockSwitch::noRButton, true).ok());
+            QVERIFY(m_lock->set(LockSwitch::noRButton, false).ok());
+            QVERIFY2(m_rival->canGrabRightButton(0), qPrintable(QStringLiteral("refused after release %1").arg(i + 1)));
+        }
+    }
+
     void aCombinationHeldElsewhereIsReportedAndTakenLater()
     {
         // The rival holds Ctrl+Escape first; once it lets go, switching on again takes it.
