@@ -43,17 +43,19 @@ pid_t startSleeper()
 }
 
 // Waits a bounded time for each child to end; a child still running is ended here, by its pid.
-// Returns how many had ended by the session end.
+// Returns how many had ended by the session end. The bound is on the monotonic clock and
+// generous: on a busy machine an ended child may be scheduled to die a good while later.
 int reap(const std::vector<pid_t> &children)
 {
     int ended = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     for (pid_t pid : children) {
         if (pid <= 0) {
             continue; // never started: nothing of ours to wait for
         }
         int status = 0;
         pid_t done = 0;
-        for (int i = 0; i < 500 && (done = ::waitpid(pid, &status, WNOHANG)) == 0; ++i) {
+        while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         if (done == pid) {

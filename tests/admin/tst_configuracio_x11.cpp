@@ -4,6 +4,7 @@
 #include "support/Doubles.h"
 #include "support/ModalHelper.h"
 #include "support/TestFolder.h"
+#include "support/WaitFor.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -41,7 +42,7 @@ void ConfiguracioX11Test::everyPage()
 
     TfrmConfiguracio *console = terminal.configuracio();
     console->show();
-    QVERIFY(QTest::qWaitForWindowExposed(console));
+    QVERIFY(QTest::qWaitForWindowExposed(console, ProcessWaitMsecs));
     // The client area is the console's fixed size, centred across the screen near its top.
     QCOMPARE(console->size(), QSize(842, 503));
     const QRect screen = console->screen()->geometry();

@@ -294,7 +294,7 @@ void StartupTest::accessFileIsRefusedAtStart()
         if (auto *text = modal->findChild<QLabel *>(QStringLiteral("balloonText"))) {
             shown = text->text();
         }
-        clickModalButton(QStringLiteral("btnOk"), 10);
+        clickModalButton(QStringLiteral("btnOk"));
         modal->close();
     });
     QCOMPARE(terminal.start(), Terminal::StartOutcome::Running);

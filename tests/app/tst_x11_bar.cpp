@@ -47,7 +47,7 @@ void BarTest::dockedAtTheBottomAndAboveOtherWindows()
     const QRect screen = QApplication::primaryScreen()->geometry();
     ordinary.setGeometry(0, screen.height() - 200, screen.width(), 200);
     ordinary.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&ordinary));
+    QVERIFY(QTest::qWaitForWindowExposed(&ordinary, ProcessWaitMsecs));
     ordinary.raise();
     ordinary.activateWindow();
 

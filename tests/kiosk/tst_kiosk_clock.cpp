@@ -241,7 +241,8 @@ void KioskClockTest::clockRunsOnUnderTheOneMinuteBalloon()
     bool leftOpen = false;
     whenModal([&](QWidget *) {
         rig.test->clock->advance(70'000);
-        QTimer::singleShot(3000, rig.bar, [&]() {
+        // Only a clock stopped under the balloon leaves it open this long.
+        QTimer::singleShot(ProcessWaitMsecs, rig.bar, [&]() {
             if (rig.terminal->asistent().isShowing()) {
                 leftOpen = true;
                 rig.terminal->asistent().close();
@@ -250,7 +251,7 @@ void KioskClockTest::clockRunsOnUnderTheOneMinuteBalloon()
     });
     rig.bar->startClock();
     rig.test->clock->advance(2000);
-    QTRY_COMPARE(rig.bar->SesioOberta, 0);
+    WAIT_COMPARE(rig.bar->SesioOberta, 0);
     rig.bar->stopClock();
     QVERIFY(!leftOpen);
     QCOMPARE(rig.label(), QStringLiteral("00:00:00"));

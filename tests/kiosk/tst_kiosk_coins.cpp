@@ -170,22 +170,24 @@ void KioskCoinsTest::clockAndCoinsRunOnWhileTheConsoleShows()
             return;
         }
         rig.test->clock->advance(60'000);
-        counted = QTest::qWaitFor(
+        counted = waitUntil(
             [&]() {
                 return rig.label() == QStringLiteral("00:59:00");
             },
-            2000);
+            ProcessWaitMsecs)
+                      .done;
         credited = write("A0101B") &&
-            QTest::qWaitFor(
+            waitUntil(
                 [&]() {
                     return rig.label() == QStringLiteral("01:02:00");
                 },
-                2000);
+                ProcessWaitMsecs)
+                .done;
         modal->close();
         shown = true;
     });
     QVERIFY(write("A0099B"));
-    QTRY_VERIFY(shown);
+    WAIT_VERIFY(shown);
     rig.bar->stopClock();
     QVERIFY(counted);
     QVERIFY(credited);
@@ -239,14 +241,12 @@ void KioskCoinsTest::serviceCodeAsksForThePassword()
             return;
         }
         dialog->txtPassword->setText(typed);
-        whenModal(
-            [&consoleShown, live](QWidget *next) {
-                if (*live) {
-                    consoleShown = qobject_cast<TfrmConfiguracio *>(next) != nullptr;
-                    next->close();
-                }
-            },
-            1000);
+        whenModal([&consoleShown, live](QWidget *next) {
+            if (*live) {
+                consoleShown = qobject_cast<TfrmConfiguracio *>(next) != nullptr;
+                next->close();
+            }
+        });
         dialog->findChild<QPushButton *>(button)->click();
     });
     QVERIFY(rig.send("A0099B"));

@@ -9,6 +9,7 @@
 #include "kiosk/MenuPrincipal.h"
 #include "support/Doubles.h"
 #include "support/TestFolder.h"
+#include "support/WaitFor.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -115,9 +116,13 @@ public:
         if (::write(master, bytes.constData(), bytes.size()) != bytes.size()) {
             return false;
         }
-        return QTest::qWaitFor([&]() {
-            return queued() >= before + bytes.size();
-        });
+        // The kernel moves them across the pair on a worker of its own, late on a busy machine.
+        return waitUntil(
+            [&]() {
+                return queued() >= before + bytes.size();
+            },
+            ProcessWaitMsecs)
+            .done;
     }
 
     // One second of the session clock.
@@ -166,9 +171,11 @@ inline void endProcess(qint64 pid)
 {
     if (pid > 0 && !processGone(pid_t(pid))) {
         ::kill(pid_t(pid), SIGKILL);
-        (void)QTest::qWaitFor([pid]() {
-            return processGone(pid_t(pid));
-        });
+        (void)waitUntil(
+            [pid]() {
+                return processGone(pid_t(pid));
+            },
+            ProcessWaitMsecs);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "support/Doubles.h"
 #include "support/ModalHelper.h"
 #include "support/TestFolder.h"
+#include "support/WaitFor.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -99,14 +100,14 @@ void FormsScreenshotsTest::barAndConsole()
     TfrmMenuPrincipal *bar = terminal.menuPrincipal();
     bar->resize(1024, bar->height());
     bar->show();
-    QVERIFY(QTest::qWaitForWindowExposed(bar));
+    QVERIFY(QTest::qWaitForWindowExposed(bar, ProcessWaitMsecs));
     QVERIFY(bar->grab().save(folderOut + QStringLiteral("/bar_") + code + QStringLiteral(".png")));
     // Icon and text of the start button within the button.
     QVERIFY2(bar->btnInici->sizeHint().width() <= bar->btnInici->width(), qPrintable(bar->btnInici->text()));
 
     TfrmConfiguracio *console = terminal.configuracio();
     console->show();
-    QVERIFY(QTest::qWaitForWindowExposed(console));
+    QVERIFY(QTest::qWaitForWindowExposed(console, ProcessWaitMsecs));
     QStringList clipped;
     for (int page = 0; page < TfrmConfiguracio::PageCount; ++page) {
         console->ArbreMenu->setCurrentItem(console->ArbreMenu->topLevelItem(page));

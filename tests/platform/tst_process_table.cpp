@@ -1,6 +1,7 @@
 #include "platform/linux/LinuxProcessTable.h"
 #include "support/WaitFor.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -180,9 +181,17 @@ private Q_SLOTS:
         // snapshots must not reap it, even while no event loop runs for a while.
         QProcess *quick = startChild(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exit 7")});
         QVERIFY(quick);
-        for (int i = 0; i < 15; ++i) {
+        const qint64 pid = quick->processId();
+        // Snapshots go on until the child has surely ended, however slowly it gets there.
+        QDeadlineTimer deadline(test::ProcessWaitMsecs);
+        while (running(pid) && !deadline.hasExpired()) {
             m_table->snapshot();
-            QThread::msleep(100);
+            QThread::msleep(10);
+        }
+        QVERIFY2(!running(pid), "the child never ended");
+        for (int i = 0; i < 5; ++i) {
+            m_table->snapshot();
+            QThread::msleep(10);
         }
         QVERIFY(quick->waitForFinished());
         QCOMPARE(quick->exitStatus(), QProcess::NormalExit);

@@ -275,7 +275,7 @@ private Q_SLOTS:
         const xcb_window_t w = polite.create({.wmName = "Solitaire"});
         WAIT_VERIFY(find(w));
 
-        const Status status = m_windows->closeWindow(w, 5000);
+        const Status status = m_windows->closeWindow(w, test::ProcessWaitMsecs);
         QVERIFY2(status.ok(), qPrintable(status.error()));
         QCOMPARE(polite.deleteRequests(), 1);
         QVERIFY(!polite.exists(w));
@@ -302,7 +302,7 @@ private Q_SLOTS:
         const xcb_window_t w = bare.create({.wmName = "No protocols", .polite = false});
         WAIT_VERIFY(find(w));
 
-        const Status status = m_windows->closeWindow(w, 5000);
+        const Status status = m_windows->closeWindow(w, test::ProcessWaitMsecs);
         QVERIFY2(status.ok(), qPrintable(status.error()));
         // The window is gone; the window manager updates its client list a moment later.
         WAIT_VERIFY(!find(w));

@@ -3,11 +3,22 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTest>
 #include <QTimer>
 
 #include <memory>
 
 namespace tavolin::test {
+
+namespace {
+
+// The test function and data row running now.
+QByteArray currentTest()
+{
+    return QByteArray(QTest::currentTestFunction()) + '/' + QByteArray(QTest::currentDataTag());
+}
+
+} // namespace
 
 void whenModal(std::function<void(QWidget *)> action, int timeoutMsecs)
 {
@@ -15,8 +26,11 @@ void whenModal(std::function<void(QWidget *)> action, int timeoutMsecs)
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, action, timeoutMsecs]() {
-        if (QWidget *modal = QApplication::activeModalWidget()) {
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, action, timeoutMsecs, owner = currentTest()]() {
+        if (currentTest() != owner) {
+            timer->stop();
+            timer->deleteLater();
+        } else if (QWidget *modal = QApplication::activeModalWidget()) {
             timer->stop();
             timer->deleteLater();
             action(modal);
