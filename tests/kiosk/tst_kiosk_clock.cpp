@@ -93,16 +93,18 @@ void KioskClockTest::paidHourRunsOutAndEndsTheSession()
     KioskRig rig;
     QVERIFY(rig.ready);
     QVERIFY(writeCustomerFiles(rig.folder));
-    const qint64 customerProgram = startSleeper(QStringLiteral("sleep"));
-    const QString keptCopy = rig.folder.filePath(QStringLiteral("bin/fetchvane"));
-    QVERIFY(QDir().mkpath(rig.folder.filePath(QStringLiteral("bin"))));
-    QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), keptCopy));
-    const qint64 keptProgram = startSleeper(keptCopy);
-    QVERIFY(customerProgram > 0 && keptProgram > 0);
+    qint64 customerProgram = 0;
+    qint64 keptProgram = 0;
     auto cleanup = qScopeGuard([&]() {
         endProcess(customerProgram);
         endProcess(keptProgram);
     });
+    customerProgram = startSleeper(QStringLiteral("sleep"));
+    const QString keptCopy = rig.folder.filePath(QStringLiteral("bin/fetchvane"));
+    QVERIFY(QDir().mkpath(rig.folder.filePath(QStringLiteral("bin"))));
+    QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), keptCopy));
+    keptProgram = startSleeper(keptCopy);
+    QVERIFY(customerProgram > 0 && keptProgram > 0);
 
     // Two units at 30 minutes each: one hour, credited by the first tick.
     QVERIFY(rig.send("A0120B"));

@@ -242,6 +242,9 @@ private Q_SLOTS:
         // that race only now and then.
         const xcb_keycode_t menu = m_rival->keycode(Menu);
         QVERIFY(menu != 0);
+        if (!m_rival->canGrabKey(menu, 0) || !m_rival->canGrabRightButton(0)) {
+            QSKIP("another client of this display holds the Menu key or the right button");
+        }
         for (int i = 0; i < 200; ++i) {
             QVERIFY(m_lock->set(LockSwitch::noAppkey, true).ok());
             QVERIFY(m_lock->set(LockSwitch::noAppkey, false).ok());
