@@ -10,6 +10,7 @@
 #include "support/Doubles.h"
 #include "support/ModalHelper.h"
 #include "support/TestFolder.h"
+#include "support/WaitFor.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -333,7 +334,7 @@ void ConfiguracioTest::leavingTheDatabaseFolder()
     QApplication::sendEvent(console.dirRuta, &in);
     console.dirRuta->setText(other);
     focusOut(console.dirRuta);
-    QTRY_COMPARE(rig.balloons.texts, QStringList{consoleMessage(QStringLiteral("c_12"))});
+    WAIT_COMPARE(rig.balloons.texts, QStringList{consoleMessage(QStringLiteral("c_12"))});
     QCOMPARE(rig.stored(keys::ruta), std::optional<QString>(other));
 }
 
@@ -466,7 +467,7 @@ void ConfiguracioTest::differingPasswordFields()
     console.ePassword->setText(QStringLiteral("secret"));
     console.mskConfirmaPSW->setText(QStringLiteral("secreT"));
     focusOut(console.mskConfirmaPSW);
-    QTRY_COMPARE(rig.balloons.texts, QStringList{consoleMessage(QStringLiteral("c_10"))});
+    WAIT_COMPARE(rig.balloons.texts, QStringList{consoleMessage(QStringLiteral("c_10"))});
 
     // A window taking the activation is no leaving of the field.
     focusOut(console.mskConfirmaPSW, Qt::ActiveWindowFocusReason);
@@ -586,7 +587,7 @@ void ConfiguracioTest::restartAndEndGoThroughTheSystem()
     } else {
         QTest::mouseClick(widget, Qt::LeftButton);
     }
-    QTRY_VERIFY(rig.terminal->isEnding());
+    WAIT_VERIFY(rig.terminal->isEnding());
     const QString restartLog = rig.folder.restartLog();
     const bool restarted = std::any_of(rig.commands().cbegin(), rig.commands().cend(), [&](const QStringList &c) {
         return c.join(QLatin1Char(' ')).contains(restartLog);
@@ -644,7 +645,7 @@ void ConfiguracioTest::internetOptions()
         QCOMPARE(rig.commands(), (QList<QStringList>{{QStringLiteral("inetoptions"), QStringLiteral("--all")}}));
         QVERIFY(rig.balloons.texts.isEmpty());
     } else {
-        QTRY_COMPARE(rig.balloons.texts, QStringList{consoleMessage(QStringLiteral("c_26"))});
+        WAIT_COMPARE(rig.balloons.texts, QStringList{consoleMessage(QStringLiteral("c_26"))});
         QVERIFY(rig.commands().isEmpty());
     }
 }
@@ -662,7 +663,7 @@ void ConfiguracioTest::leavingAnFtpFieldSaves()
         QCOMPARE(rig.stored(keys::Moneda), std::optional<QString>(QStringLiteral("€")));
         focusOut(field);
         // Every setting is saved, not only the field's own.
-        QTRY_COMPARE(rig.stored(keys::Moneda), std::optional<QString>(QStringLiteral("£")));
+        WAIT_COMPARE(rig.stored(keys::Moneda), std::optional<QString>(QStringLiteral("£")));
         QCOMPARE(rig.stored(field->objectName()), std::optional<QString>(QStringLiteral("new value")));
     }
 }
@@ -732,7 +733,7 @@ void ConfiguracioTest::pictureFields()
     QVERIFY(QFile::exists(logo));
     console.FitLogo->setText(logo);
     focusOut(console.FitLogo);
-    QTRY_COMPARE(logos.count(), 1);
+    WAIT_COMPARE(logos.count(), 1);
     QCOMPARE(logos.at(0).at(0).toString(), logo);
 
     console.FitFondo->setText(logo);

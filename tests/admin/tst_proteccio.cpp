@@ -10,6 +10,7 @@
 #include "support/Doubles.h"
 #include "support/ModalHelper.h"
 #include "support/TestFolder.h"
+#include "support/WaitFor.h"
 
 #include <QFile>
 #include <QLabel>
@@ -496,7 +497,7 @@ void ProteccioTest::buttonRestarts()
     rig.console().btnDesproteger->click();
     QVERIFY(!rig.console().isVisible());
     QVERIFY(!rig.restartRequested()); // only after the pause
-    QTRY_VERIFY(rig.terminal->isEnding());
+    WAIT_VERIFY(rig.terminal->isEnding());
     QVERIFY(rig.restartRequested());
     // The settings were saved with the new state.
     QCOMPARE(

@@ -313,7 +313,7 @@ void KioskCoinsTest::pulledOutAcceptorIsReopenedWithoutLosingCoins()
     QCOMPARE(rig.label(), QStringLiteral("00:09:00"));
     const QString mp11 = rig.terminal->languageText(QStringLiteral("MsgBox_MenuPrincipal"), QStringLiteral("mp_11"));
     QVERIFY(!mp11.isEmpty());
-    QTRY_COMPARE(balloons, QStringList{mp11});
+    WAIT_COMPARE(balloons, QStringList{mp11});
 
     // While it is away the polls try the device again, quietly.
     for (int i = 0; i < 5; ++i) {
