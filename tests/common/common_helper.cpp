@@ -45,13 +45,19 @@ int main(int argc, char **argv)
     const QString command = args.at(0);
 
     if (command == QLatin1String("count") && args.size() == 4) {
+        // Says so once its first write is complete, so that a kill after that always lands in
+        // a later write cycle and the value has moved on.
         IniFile ini(args.at(1));
-        std::puts("ready");
-        std::fflush(stdout);
+        bool announced = false;
         for (;;) {
             const int n = ini.readInteger(args.at(2), args.at(3), 0);
             if (!ini.writeInteger(args.at(2), args.at(3), n + 1)) {
                 return 1;
+            }
+            if (!announced) {
+                std::puts("written");
+                std::fflush(stdout);
+                announced = true;
             }
         }
     }

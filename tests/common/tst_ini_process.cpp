@@ -77,15 +77,15 @@ private Q_SLOTS:
         QRandomGenerator random(3101);
         int last = 0;
         int rounds = 0;
-        int advanced = 0;
         QElapsedTimer clock;
         clock.start();
         while (rounds < 200 && clock.elapsed() < 60000) {
             QProcess child;
             child.start(Helper, {u"count"_s, path, keys::settings, keys::contaconexions});
             QVERIFY(child.waitForStarted());
-            QVERIFY(child.waitForReadyRead(10000));
-            // The random delay is the point: it lands the kill anywhere in the write cycle.
+            // The child has completed one write when it speaks; the random delay then lands the
+            // kill anywhere in a later write cycle.
+            QVERIFY(child.waitForReadyRead(20000));
             std::this_thread::sleep_for(std::chrono::microseconds(random.bounded(20000)));
             QCOMPARE(::kill(child.processId(), SIGKILL), 0);
             QVERIFY(child.waitForFinished(10000));
@@ -98,15 +98,12 @@ private Q_SLOTS:
             bool ok = false;
             const int n = line.mid(prefix.size(), line.size() - prefix.size() - 2).toInt(&ok);
             QVERIFY2(ok, line.constData());
-            QVERIFY(n >= last);
+            QVERIFY2(n > last, qPrintable(u"round %1: %2 after %3"_s.arg(rounds).arg(n).arg(last)));
             QCOMPARE(IniFile(path).readInteger(keys::settings, keys::contaconexions, -1), n);
-            advanced += n > last ? 1 : 0;
             last = n;
             ++rounds;
         }
         QVERIFY(rounds >= 20);
-        // Most kills must have found the child writing, or the test proves nothing.
-        QVERIFY2(advanced > rounds / 2, qPrintable(u"%1 of %2 rounds advanced"_s.arg(advanced).arg(rounds)));
     }
 
     // A settings file that exists but cannot be read must not be replaced by a file holding only
