@@ -9,6 +9,8 @@
 #include <QString>
 #include <QTest>
 
+#include <algorithm>
+
 namespace tavolin::test {
 
 // How long a test waits for the window manager or another process before it gives up. Only
@@ -54,29 +56,21 @@ WaitOutcome waitUntil(Condition &&condition, int timeoutMsecs)
 
 } // namespace tavolin::test
 
-#define WAIT_VERIFY_WITH_TIMEOUT(expr, timeout)                                                                        \
+// One implementation for the verify forms; `message` names what was awaited.
+#define WAIT_VERIFY2_WITH_TIMEOUT(expr, message, timeout)                                                              \
     do {                                                                                                               \
         const auto wait_outcome_ = ::tavolin::test::waitUntil(                                                         \
             [&]() -> bool {                                                                                            \
                 return bool(expr);                                                                                     \
             },                                                                                                         \
             (timeout));                                                                                                \
-        QVERIFY2(wait_outcome_.done, qPrintable(QStringLiteral(#expr ": ") + wait_outcome_.describe(timeout)));        \
-    } while (false)
-
-#define WAIT_VERIFY(expr) WAIT_VERIFY_WITH_TIMEOUT(expr, ::tavolin::test::ProcessWaitMsecs)
-
-#define WAIT_VERIFY2(expr, message)                                                                                    \
-    do {                                                                                                               \
-        const auto wait_outcome_ = ::tavolin::test::waitUntil(                                                         \
-            [&]() -> bool {                                                                                            \
-                return bool(expr);                                                                                     \
-            },                                                                                                         \
-            ::tavolin::test::ProcessWaitMsecs);                                                                        \
         QVERIFY2(wait_outcome_.done,                                                                                   \
-            qPrintable(                                                                                                \
-                QString(message) + QStringLiteral(": ") + wait_outcome_.describe(::tavolin::test::ProcessWaitMsecs))); \
+            qPrintable(QString(message) + QStringLiteral(": ") + wait_outcome_.describe(timeout)));                    \
     } while (false)
+
+#define WAIT_VERIFY_WITH_TIMEOUT(expr, timeout) WAIT_VERIFY2_WITH_TIMEOUT(expr, QStringLiteral(#expr), timeout)
+#define WAIT_VERIFY(expr) WAIT_VERIFY_WITH_TIMEOUT(expr, ::tavolin::test::ProcessWaitMsecs)
+#define WAIT_VERIFY2(expr, message) WAIT_VERIFY2_WITH_TIMEOUT(expr, message, ::tavolin::test::ProcessWaitMsecs)
 
 #define WAIT_COMPARE(actual, expected)                                                                                 \
     do {                                                                                                               \
