@@ -234,7 +234,11 @@ void IniDocument::insertLine(int at, const QString &text)
     // A last line without a line break (or ending in a lone CR) gets one, or the new line would
     // continue it.
     if (at > 0 && (m_lines.at(at - 1).ending == Ending::None || m_lines.at(at - 1).ending == Ending::Cr)) {
-        m_lines[at - 1].ending = m_newEnding;
+        Line &previous = m_lines[at - 1];
+        // A text that ends in CR keeps it only before a CR LF: before a bare LF, the pair would
+        // read back as one line break and the value would lose its last character.
+        previous.ending =
+            (m_newEnding == Ending::Lf && previous.text.endsWith(QLatin1Char('\r'))) ? Ending::CrLf : m_newEnding;
     }
     m_lines.insert(at, Line{text, m_newEnding});
 }

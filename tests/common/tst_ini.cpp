@@ -357,6 +357,13 @@ private Q_SLOTS:
         const IniFile ini(m_path);
         QCOMPARE(ini.readString(keys::settings, keys::COM), u"COM1"_s);
         QCOMPARE(ini.readString(keys::settings, keys::idioma), u"fra"_s);
+
+        // So does a last line cut after a lone CR, in a file of LF line ends, whose value itself
+        // ends in a CR.
+        QVERIFY(writeBytes(m_path, "[settings]\nCOM=COM1\r\r"));
+        QVERIFY(IniFile(m_path).writeString(keys::settings, keys::idioma, u"fra"_s));
+        QCOMPARE(ini.readString(keys::settings, keys::COM), u"COM1\r"_s);
+        QCOMPARE(ini.readString(keys::settings, keys::idioma), u"fra"_s);
     }
 
     // "infotavolin.ini" and "VER.INI" are the files the readers and writers name in other cases;
