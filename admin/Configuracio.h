@@ -1,42 +1,48 @@
 #pragma once
 
+#include "admin/console/ConsolePage.h"
+#include "admin/console/FieldEvents.h"
+#include "admin/console/SettingsTable.h"
+#include "common/Money.h"
 #include "common/Result.h"
+#include "kiosk/DailyRestart.h"
 #include "menus/Localitzacio.h"
 
+#include <QDate>
 #include <QDialog>
-#include <QHash>
-#include <QList>
 #include <QString>
 
-#include <functional>
+#include <array>
 #include <memory>
+#include <optional>
 
-class QCheckBox;
-class QComboBox;
-class QDoubleSpinBox;
 class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
-class QTimeEdit;
 class QToolButton;
 class QTreeWidget;
-class QTreeWidgetItem;
 
 namespace tavolin {
 
+class BonusPage;
+class FtpPage;
+class GeneralPage;
+class MailPage;
+class OptionsPage;
+class ReportPage;
 class SystemProtection;
 class Terminal;
+class VersionPage;
 struct BonusSettings;
 
-// The operator's console. It lives for the whole run and its fields hold the live value of most
-// settings: other forms read a price, a path or a switch straight from here.
-class TfrmConfiguracio : public QDialog
+// The operator's console: a frame of a page tree, a header and a bottom bar around page modules
+// (admin/console). It lives for the whole run; other forms ask it for the live settings through
+// the typed queries below, never through its fields.
+class TfrmConfiguracio : public QDialog, private ConsoleServices
 {
     Q_OBJECT
 public:
-    static constexpr int PageCount = 15;
+    static constexpr int PageCount = ConsolePageCount;
 
     explicit TfrmConfiguracio(Terminal &terminal, QWidget *parent = nullptr);
     ~TfrmConfiguracio() override;
@@ -52,92 +58,46 @@ public:
 
     // Reads every key into the fields / writes every field to its key, in the system's order.
     void CarregaConfiguracio();
-    // Returns failure when the minutes-per-unit field does not parse: the keys before the credit
-    // rate are written by then, those after it are not.
+    // Returns failure when the minutes-per-unit field does not parse (the keys before the credit
+    // rate are written by then, those after it are not) or a key cannot be written.
     Status GuardaConfiguracio();
 
-    // The administrator password. The two fields start empty and mean "unchanged" while both stay
-    // empty; the stored value is a salted hash (an old plain-text value is accepted once).
+    // The administrator password (page 0).
     bool passwordIsSet() const;
     bool checkPassword(const QString &typed) const;
     bool passwordFieldsDiffer() const;
 
+    // Live settings for the other forms.
     // The customer's working folders (from the platform file).
     const QString &documentsFolder() const { return m_documentsFolder; }
     const QString &desktopFolder() const { return m_desktopFolder; }
-    int reportPeriodIndex() const { return m_reportPeriodIndex; }
-
+    // Currency units per coin-acceptor unit; nullopt when the field holds no number.
+    std::optional<Money> conversionFactor() const;
+    // The two daily restart slots.
+    std::array<RestartSlot, 2> restartSlots() const;
+    // When the counters report is next due; nullopt when the date does not read.
+    std::optional<QDate> nextReportDate() const;
+    // Whether the start menu offers saving and recovering sessions.
+    bool saveSessionOffered() const;
+    // The least credit, in minutes as the operator wrote it, that may be saved.
+    QString minimumToSave() const;
+    int reportPeriodIndex() const;
     // The bonus tables as they stand in the fields.
     BonusSettings bonusSettings() const;
+
     void showPage(int index);
     int currentPage() const;
 
-    // Settings fields, named as the system names them; other forms read them directly.
-    QLineEdit *ePassword = nullptr;
-    QLineEdit *mskConfirmaPSW = nullptr;
-    QCheckBox *ckEsborraPassword = nullptr;
-    QLineEdit *dirRuta = nullptr;
-    QLineEdit *dirSesionsGuardades = nullptr;
-    QLineEdit *txtValitMaxim = nullptr;
-    QLineEdit *txtMinimGuardar = nullptr;
-    QLineEdit *txtDescontarImpresio = nullptr;
-    QLineEdit *txtDescontarGrabacio = nullptr;
-    QLineEdit *txtUnitat = nullptr;
-    QCheckBox *CkMostrarGuardarSesion = nullptr;
-    QLineEdit *txtDuracio = nullptr;
-    QComboBox *cmbCOM = nullptr;
-
-    QCheckBox *ckMostraLblImpresio = nullptr;
-    QCheckBox *ckMostraLblCD = nullptr;
-    QLineEdit *txtMoneda = nullptr;
-    QLineEdit *txtConverion = nullptr;
-    QCheckBox *ckReinicia = nullptr;
-    QTimeEdit *calReinicia = nullptr;
-    QCheckBox *ckReinicia1 = nullptr;
-    QTimeEdit *calReinicia1 = nullptr;
-    QLineEdit *FitFondo = nullptr;
-    QLineEdit *FitLogo = nullptr;
-    QPushButton *BtnOpcionsInternet = nullptr;
-    QCheckBox *ckDeepBurner = nullptr;
-    QPlainTextEdit *MemAvis = nullptr;
-    QCheckBox *ckPresentacioPW = nullptr;
-
-    QLineEdit *txtDireccionRemitente = nullptr;
-    QLineEdit *txtDireccionDestinatario = nullptr;
-    QLineEdit *txtAsumpte = nullptr;
-    QList<QLineEdit *> txtcopia; // txtcopia1 .. txtcopia4
-    QLineEdit *txtDataUltimEnviament = nullptr;
-    QLineEdit *txtDataSeguentEnviament = nullptr;
-    QComboBox *cbEnviament = nullptr;
-
-    QCheckBox *ckConsultaContadors = nullptr;
-    QCheckBox *ckGuardaSesionsFTP = nullptr;
-    QLineEdit *txtServidorFTP = nullptr;
-    QLineEdit *txtUsuariFTP = nullptr;
-    QLineEdit *txtContrasenyaFTP = nullptr;
-    QLineEdit *txtNomEmpresa = nullptr;
-    QLineEdit *txtDireccioEmpresa = nullptr;
-    QLineEdit *txtPoblacioEmpresa = nullptr;
-    QLineEdit *txtTelefonEmpresa = nullptr;
-    QLineEdit *txtNIFEmpresa = nullptr;
-    QLineEdit *txtNIFLletra = nullptr;
-
-    QCheckBox *rbBonificacioHoras = nullptr;
-    QCheckBox *rbBonificacioMonedes = nullptr;
-    QList<QTimeEdit *> datHoraInici; // 1..4 at 0..3
-    QList<QTimeEdit *> datHoraFi;
-    QList<QDoubleSpinBox *> rxBonHora;
-    QList<QDoubleSpinBox *> rxMonInici;
-    QList<QDoubleSpinBox *> rxMonFi;
-    QList<QDoubleSpinBox *> rxBonMon;
-
-    QLineEdit *txtMailServerAddr = nullptr;
-    QLineEdit *txtMailUserName = nullptr;
-    QLineEdit *txtMailPassword = nullptr;
-    QLineEdit *txtMailRemitente = nullptr;
-
-    QLineEdit *txtVersioActual = nullptr;
-    QPushButton *btnDescarga = nullptr;
+    // The pages that hold settings (the others show a note until their subsystem arrives).
+    GeneralPage &general() const { return *m_general; }
+    OptionsPage &options() const { return *m_options; }
+    ReportPage &report() const { return *m_report; }
+    FtpPage &ftp() const { return *m_ftp; }
+    BonusPage &bonus() const { return *m_bonus; }
+    MailPage &mail() const { return *m_mail; }
+    VersionPage &version() const { return *m_version; }
+    ConsolePage &page(ConsolePageId id) const { return *m_pages[static_cast<size_t>(id)]; }
+    const SettingsTable &settingsTable() const { return m_settings; }
 
     // Frame.
     QTreeWidget *ArbreMenu = nullptr;
@@ -151,19 +111,18 @@ public:
     QLabel *lblTancaAplicacio = nullptr;
     QPushButton *btnProteger = nullptr;
     QPushButton *btnDesproteger = nullptr;
-
-    // The pause between asking for a restart and running it, so that the last commands finish.
-    int restartDelayMs = 2000;
-
-    // The lock-down, applied at start-up and switched by the two buttons.
-    SystemProtection &proteccio() { return *m_proteccio; }
-    QLabel *lblDuracio = nullptr;
     // Flags of the title panel: esp, ale, ang, fra, por.
     QToolButton *imgSp = nullptr;
     QToolButton *imgAle = nullptr;
     QToolButton *imgIng = nullptr;
     QToolButton *imgFr = nullptr;
     QToolButton *imgPor = nullptr;
+
+    // The pause between asking for a restart and running it, so that the last commands finish.
+    int restartDelayMs = 2000;
+
+    // The lock-down, applied at start-up and switched by the two buttons.
+    SystemProtection &proteccio() { return *m_proteccio; }
 
     // Handlers.
     void ArbreMenuChanging(int item);
@@ -172,16 +131,6 @@ public:
     void Image2Click();
     void imgApagaClick();
     void imgTancaProgramaClick();
-    void BtnOpcionsInternetClick();
-    void FitLogoExit();
-    void FitFondoExit();
-    void txtDuracioExit();
-    void txtFtpExit();
-    void rbBonificacioHorasClick();
-    void rbBonificacioMonedesClick();
-    void dirRutaEnter();
-    void dirRutaExit();
-    void mskConfirmaPSWExit();
     void btnProtegerClick();
     void btnDesprotegerClick();
 
@@ -189,49 +138,41 @@ public:
     void done(int result) override;
 
 Q_SIGNALS:
-    // A picture field was left naming a picture for the background screen.
-    void logoChanged(const QString &path);
-    void backgroundChanged(const QString &path);
+    // A save set a new price: minutes of credit per currency unit.
+    void minutesPerUnitChanged(Money minutes);
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
-    // A text of the console's message section in the current language.
-    QString message(const QString &key) const;
+    // ConsoleServices, for the pages.
+    Terminal &terminal() override { return m_terminal; }
+    QString message(const QString &key) const override;
+    void onEnter(QWidget *field, std::function<void()> handler) override;
+    void onLeave(QWidget *field, std::function<void()> handler) override;
+    void onClick(QWidget *label, std::function<void()> handler) override;
+    Status saveSettings() override { return GuardaConfiguracio(); }
+
     void buildFrame();
-    QWidget *buildPage0();
-    QWidget *buildPage1();
-    QWidget *buildReportPage();
-    QWidget *buildFtpPage();
-    QWidget *buildBonusPage();
-    QWidget *buildMailPage();
-    QWidget *buildVersionPage();
-    QWidget *pendingPage(int index);
+    void buildPages();
     QWidget *buildHeader();
     QWidget *buildBottomBar();
-    // Handlers of a field's focus moving to another control of the console, and of a click on a
-    // picture label. A window losing activation is not leaving the field.
-    void onEnter(QWidget *field, std::function<void()> handler);
-    void onLeave(QWidget *field, std::function<void()> handler);
-    void onClick(QWidget *label, std::function<void()> handler);
-    QString formatDuracio(const QString &text) const;
-    void updateBonusTables();
-    void updateHappyHourPicture();
-    QString folderWithSeparator(const QString &folder) const;
-    QString defaultBackground() const;
+    Status applyCreditRate();
 
     Terminal &m_terminal;
-    QString m_storedPassword;
+    FieldEvents m_events;
+    SettingsTable m_settings;
+    std::array<ConsolePage *, PageCount> m_pages{};
+    GeneralPage *m_general = nullptr;
+    OptionsPage *m_options = nullptr;
+    ReportPage *m_report = nullptr;
+    FtpPage *m_ftp = nullptr;
+    BonusPage *m_bonus = nullptr;
+    MailPage *m_mail = nullptr;
+    VersionPage *m_version = nullptr;
     QString m_documentsFolder;
     QString m_desktopFolder;
-    QString m_rememberedRuta;
-    int m_reportPeriodIndex = 0;
     bool m_restarting = false;
-    QHash<QObject *, std::function<void()>> m_enterHandlers;
-    QHash<QObject *, std::function<void()>> m_leaveHandlers;
-    QHash<QObject *, std::function<void()>> m_clickHandlers;
     std::unique_ptr<SystemProtection> m_proteccio;
     // Texts the last localisation kept: messages and the parts of assembled captions.
     LocalisedTexts m_texts;

@@ -1,6 +1,7 @@
 #include "app/Terminal.h"
 
 #include "admin/Configuracio.h"
+#include "admin/console/BonusPage.h"
 #include "common/SettingsKeys.h"
 #include "kiosk/Asistent.h"
 #include "kiosk/AvisMode.h"
@@ -149,6 +150,10 @@ Terminal::StartOutcome Terminal::createForms()
     m_avisMode = std::make_unique<TfrmAvisMode>(*this);
     m_menu = std::make_unique<TfrmMenu>(*this);
     m_configuracio = std::make_unique<TfrmConfiguracio>(*this);
+    QObject::connect(m_configuracio.get(), &TfrmConfiguracio::minutesPerUnitChanged, m_menuPrincipal.get(),
+        &TfrmMenuPrincipal::setMinutesPerUnit);
+    QObject::connect(&m_configuracio->bonus(), &BonusPage::happyHourChanged, m_menuPrincipal.get(),
+        &TfrmMenuPrincipal::showHappyHour);
     m_configuracio->FormCreate();
     return StartOutcome::Running;
 }
@@ -159,7 +164,7 @@ void Terminal::controlaMenus(bool hasCredit)
         return;
     }
     // Saving and recovering follow the console's option; recovering is for a new customer.
-    const bool saveOption = m_configuracio && m_configuracio->CkMostrarGuardarSesion->isChecked();
+    const bool saveOption = m_configuracio && m_configuracio->saveSessionOffered();
     m_menu->btnGuardaSesio->setEnabled(hasCredit && saveOption);
     m_menu->btnRecuperaSesio->setEnabled(!hasCredit && saveOption);
     for (QPushButton *button : {m_menu->btnTancaSesio, m_menu->BtnAplicacions, m_menu->btnFavoritos}) {

@@ -137,7 +137,7 @@ void TfrmMenu::btnGuardaSesioClick()
     stopTimers();
     TfrmMenuPrincipal *bar = m_terminal.menuPrincipal();
     TfrmConfiguracio *console = m_terminal.configuracio();
-    const QString minimum = console ? console->txtMinimGuardar->text() : QStringLiteral("0");
+    const QString minimum = console ? console->minimumToSave() : QStringLiteral("0");
     const QString remaining = bar ? bar->lblTempsRestant->text() : QString();
     if (startmenu::mayOpenSaveDialog(remaining, minimum, m_terminal.regional())) {
         if (hooks.openSaveDialog) {

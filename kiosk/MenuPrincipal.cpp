@@ -369,7 +369,7 @@ void TfrmMenuPrincipal::FormShow()
     CarregaIdioma();
     lblTempsRestant->setText(m_credit.label());
     if (TfrmConfiguracio *console = m_terminal.configuracio()) {
-        const auto due = m_terminal.regional().parseDate(console->txtDataSeguentEnviament->text());
+        const auto due = console->nextReportDate();
         if (!due) {
             // An unreadable next-report date ends the showing here.
             return;
@@ -508,10 +508,10 @@ void TfrmMenuPrincipal::LlegeixMoneder()
                 settings.readInteger(keys::settings, keys::contaconexions, 0) + 1);
         }
         // 6.-10. Money, bonus and credit.
-        const QString factorText = console ? console->txtConverion->text() : QStringLiteral("1");
+        const std::optional<Money> factor = console ? console->conversionFactor() : Money::parse(QStringLiteral("1"));
         const BonusSettings bonus = console ? console->bonusSettings() : BonusSettings();
         const qint64 timeOfDay = platform.clock->now().time().msecsSinceStartOfDay();
-        const CoinCredit credit = computeCredit(*coin, Money::parse(factorText), m_minutesPerUnit, bonus, timeOfDay);
+        const CoinCredit credit = computeCredit(*coin, factor, m_minutesPerUnit, bonus, timeOfDay);
         addToTakings(credit.amount);
         // 11.
         m_credit.add(credit.creditMsecs);
@@ -688,31 +688,16 @@ void TfrmMenuPrincipal::TmHoraDiariaTimer()
     if (!console || m_restarting) {
         return;
     }
-    // Both restart slots act alike.
-    const QString minute = now.toString(QStringLiteral("HH:mm"));
-    bool due = false;
-    bool anySlot = false;
-    for (const auto &[enabled, time] : {std::pair{console->ckReinicia->isChecked(), console->calReinicia->time()},
-             std::pair{console->ckReinicia1->isChecked(), console->calReinicia1->time()}}) {
-        if (!enabled) {
-            continue;
-        }
-        anySlot = true;
-        if (minute == time.toString(QStringLiteral("HH:mm"))) {
-            due = true;
-        }
-    }
-    if (!anySlot) {
-        return;
-    }
-    if (due) {
-        if (!hasCredit()) {
-            restartNow();
-        } else {
-            ReiniciPendent = -1;
-        }
-    } else if (ReiniciPendent && !hasCredit()) {
+    const std::array<RestartSlot, 2> slots = console->restartSlots();
+    switch (dailyRestart(slots, now, hasCredit(), ReiniciPendent != 0)) {
+    case DailyRestartAction::RestartNow:
         restartNow();
+        break;
+    case DailyRestartAction::MarkPending:
+        ReiniciPendent = -1;
+        break;
+    case DailyRestartAction::None:
+        break;
     }
 }
 

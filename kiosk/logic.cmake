@@ -4,4 +4,5 @@ target_sources(tavolin_core PRIVATE
     Bonificacio.cpp
     Credit.cpp
     CreditClock.cpp
+    DailyRestart.cpp
 )

@@ -1,6 +1,12 @@
 // The operator's console on a started terminal: its settings round trip, the folder and input
 // rules of its fields, its messages, the bonus switches and the buttons of its frame.
 #include "admin/Configuracio.h"
+#include "admin/console/BonusPage.h"
+#include "admin/console/FtpPage.h"
+#include "admin/console/GeneralPage.h"
+#include "admin/console/OptionsPage.h"
+#include "admin/console/ReportPage.h"
+#include "admin/console/VersionPage.h"
 #include "app/Terminal.h"
 #include "common/Money.h"
 #include "common/SettingsKeys.h"
@@ -201,6 +207,7 @@ class ConfiguracioTest : public QObject
 
 private Q_SLOTS:
     void everyKeyRoundTrips();
+    void everyKeyHasOneRow();
     void folderFieldsEndInOneSeparator_data();
     void folderFieldsEndInOneSeparator();
     void leavingTheDatabaseFolder();
@@ -250,8 +257,8 @@ void ConfiguracioTest::everyKeyRoundTrips()
     QVERIFY(probe.balloons.texts.isEmpty());
 
     // Loaded: the switched-on bonus has its table and the kiosk shows its picture.
-    QVERIFY(console.datHoraInici[0]->isEnabled());
-    QVERIFY(!console.rxMonInici[0]->isEnabled());
+    QVERIFY(console.bonus().datHoraInici[0]->isEnabled());
+    QVERIFY(!console.bonus().rxMonInici[0]->isEnabled());
     QVERIFY(probe.terminal->menuPrincipal()->GifHappyHour->isVisibleTo(probe.terminal->menuPrincipal()));
     QVERIFY(console.checkPassword(QStringLiteral("operator")));
 
@@ -281,6 +288,25 @@ void ConfiguracioTest::everyKeyRoundTrips()
     QCOMPARE(savedOrder, order);
 }
 
+void ConfiguracioTest::everyKeyHasOneRow()
+{
+    // One row per key, in the save order, and the credit rate between the FTP and bonus keys.
+    Rig rig;
+    QStringList rows;
+    for (const SettingField &field : rig.console().settingsTable().fields()) {
+        rows << (field.kind == FieldKind::Step ? QStringLiteral("<step>")
+                                               : field.section + QLatin1Char('/') + field.key);
+    }
+    QStringList expected;
+    for (const StoredKey &row : EveryKey) {
+        if (QByteArray(row.key) == "datHoraInici1") {
+            expected << QStringLiteral("<step>");
+        }
+        expected << QLatin1String(row.section) + QLatin1Char('/') + QLatin1String(row.key);
+    }
+    QCOMPARE(rows, expected);
+}
+
 void ConfiguracioTest::folderFieldsEndInOneSeparator_data()
 {
     QTest::addColumn<QString>("stored");
@@ -302,14 +328,14 @@ void ConfiguracioTest::folderFieldsEndInOneSeparator()
     settings.writeString(keys::settings, keys::ruta, rig.controller() + QLatin1Char('/') + stored);
     settings.writeString(keys::settings, keys::dirsesionsguardades, rig.controller() + QLatin1Char('/') + stored);
     rig.console().CarregaConfiguracio();
-    QCOMPARE(rig.console().dirRuta->text(), rig.controller() + QLatin1Char('/') + shown);
-    QCOMPARE(rig.console().dirSesionsGuardades->text(), rig.controller() + QLatin1Char('/') + shown);
+    QCOMPARE(rig.console().general().dirRuta->text(), rig.controller() + QLatin1Char('/') + shown);
+    QCOMPARE(rig.console().general().dirSesionsGuardades->text(), rig.controller() + QLatin1Char('/') + shown);
 
     // An empty sessions folder stays empty; a missing database folder is reported.
     settings.writeString(keys::settings, keys::dirsesionsguardades, {});
     settings.writeString(keys::settings, keys::ruta, rig.controller() + QStringLiteral("/missing"));
     rig.console().CarregaConfiguracio();
-    QCOMPARE(rig.console().dirSesionsGuardades->text(), QString());
+    QCOMPARE(rig.console().general().dirSesionsGuardades->text(), QString());
     QCOMPARE(rig.balloons.texts, QStringList{consoleMessage(QStringLiteral("c_2"))});
 }
 
@@ -321,8 +347,8 @@ void ConfiguracioTest::leavingTheDatabaseFolder()
 
     // Entered and left unchanged: nothing written, nothing shown; a save then leaves it alone too.
     QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
-    QApplication::sendEvent(console.dirRuta, &in);
-    focusOut(console.dirRuta);
+    QApplication::sendEvent(console.general().dirRuta, &in);
+    focusOut(console.general().dirRuta);
     QTest::qWait(50);
     QCOMPARE(rig.stored(keys::ruta), before);
     QVERIFY(console.GuardaConfiguracio());
@@ -331,9 +357,9 @@ void ConfiguracioTest::leavingTheDatabaseFolder()
 
     // Changed: written at once and confirmed.
     const QString other = rig.controller() + QStringLiteral("/otra/");
-    QApplication::sendEvent(console.dirRuta, &in);
-    console.dirRuta->setText(other);
-    focusOut(console.dirRuta);
+    QApplication::sendEvent(console.general().dirRuta, &in);
+    console.general().dirRuta->setText(other);
+    focusOut(console.general().dirRuta);
     WAIT_COMPARE(rig.balloons.texts, QStringList{consoleMessage(QStringLiteral("c_12"))});
     QCOMPARE(rig.stored(keys::ruta), std::optional<QString>(other));
 }
@@ -415,8 +441,8 @@ void ConfiguracioTest::taxNumberFields()
 void ConfiguracioTest::pastedTaxNumber()
 {
     Rig rig;
-    QLineEdit *digits = rig.console().txtNIFEmpresa;
-    QLineEdit *letter = rig.console().txtNIFLletra;
+    QLineEdit *digits = rig.console().ftp().txtNIFEmpresa;
+    QLineEdit *letter = rig.console().ftp().txtNIFLletra;
     digits->clear();
     digits->insert(QStringLiteral("12A3")); // as a paste does
     QCOMPARE(digits->text(), QString());
@@ -460,19 +486,19 @@ void ConfiguracioTest::differingPasswordFields()
 {
     Rig rig;
     TfrmConfiguracio &console = rig.console();
-    for (QLineEdit *field : {console.ePassword, console.mskConfirmaPSW}) {
+    for (QLineEdit *field : {console.general().ePassword, console.general().mskConfirmaPSW}) {
         field->ensurePolished();
         QCOMPARE(field->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, field), int('*'));
     }
-    console.ePassword->setText(QStringLiteral("secret"));
-    console.mskConfirmaPSW->setText(QStringLiteral("secreT"));
-    focusOut(console.mskConfirmaPSW);
+    console.general().ePassword->setText(QStringLiteral("secret"));
+    console.general().mskConfirmaPSW->setText(QStringLiteral("secreT"));
+    focusOut(console.general().mskConfirmaPSW);
     WAIT_COMPARE(rig.balloons.texts, QStringList{consoleMessage(QStringLiteral("c_10"))});
 
     // A window taking the activation is no leaving of the field.
-    focusOut(console.mskConfirmaPSW, Qt::ActiveWindowFocusReason);
-    console.mskConfirmaPSW->setText(QStringLiteral("secret"));
-    focusOut(console.mskConfirmaPSW);
+    focusOut(console.general().mskConfirmaPSW, Qt::ActiveWindowFocusReason);
+    console.general().mskConfirmaPSW->setText(QStringLiteral("secret"));
+    focusOut(console.general().mskConfirmaPSW);
     QTest::qWait(50);
     QCOMPARE(rig.balloons.texts.size(), 1);
 
@@ -484,8 +510,8 @@ void ConfiguracioTest::differingPasswordFields()
     QVERIFY(console.passwordIsSet());
 
     // Blanks alone are no password: stored as none, so the service code does not ask.
-    console.ePassword->setText(QStringLiteral("   "));
-    console.mskConfirmaPSW->setText(QStringLiteral("   "));
+    console.general().ePassword->setText(QStringLiteral("   "));
+    console.general().mskConfirmaPSW->setText(QStringLiteral("   "));
     QVERIFY(console.GuardaConfiguracio());
     QCOMPARE(rig.stored(keys::password), std::optional<QString>(QString()));
     QVERIFY(!console.passwordIsSet());
@@ -495,8 +521,8 @@ void ConfiguracioTest::unparsableMinutesStopTheSave()
 {
     Rig rig;
     TfrmConfiguracio &console = rig.console();
-    console.txtDuracio->setText(QStringLiteral("abc"));
-    console.rbBonificacioHoras->setChecked(true);
+    console.general().txtDuracio->setText(QStringLiteral("abc"));
+    console.bonus().rbBonificacioHoras->setChecked(true);
     QVERIFY(QFile::remove(rig.terminal->settings().path()));
     QVERIFY(!console.GuardaConfiguracio());
     QCOMPARE(rig.balloons.texts, QStringList{consoleMessage(QStringLiteral("c_dura"))});
@@ -515,11 +541,11 @@ void ConfiguracioTest::versionPage()
     console.ArbreMenu->setCurrentItem(console.ArbreMenu->topLevelItem(14));
     QCOMPARE(console.currentPage(), 14);
     QCOMPARE(console.LCaption->text(), QStringLiteral("Versión ..."));
-    QCOMPARE(console.txtVersioActual->text(), QStringLiteral("1"));
+    QCOMPARE(console.version().txtVersioActual->text(), QStringLiteral("1"));
 
     rig.terminal->configFtp().writeString(keys::settings, keys::verpc, QStringLiteral("7"));
     console.ArbreMenuChanging(14);
-    QCOMPARE(console.txtVersioActual->text(), QStringLiteral("7"));
+    QCOMPARE(console.version().txtVersioActual->text(), QStringLiteral("7"));
 }
 
 void ConfiguracioTest::bonusSwitchesExcludeEachOther_data()
@@ -545,17 +571,17 @@ void ConfiguracioTest::bonusSwitchesExcludeEachOther()
     TfrmMenuPrincipal *bar = rig.terminal->menuPrincipal();
     QVERIFY(!bar->GifHappyHour->isVisibleTo(bar));
     for (QChar c : clicks) {
-        (c == QLatin1Char('H') ? console.rbBonificacioHoras : console.rbBonificacioMonedes)->click();
+        (c == QLatin1Char('H') ? console.bonus().rbBonificacioHoras : console.bonus().rbBonificacioMonedes)->click();
     }
-    QCOMPARE(console.rbBonificacioHoras->isChecked(), hours);
-    QCOMPARE(console.rbBonificacioMonedes->isChecked(), amounts);
+    QCOMPARE(console.bonus().rbBonificacioHoras->isChecked(), hours);
+    QCOMPARE(console.bonus().rbBonificacioMonedes->isChecked(), amounts);
     for (int row = 0; row < 4; ++row) {
-        QCOMPARE(console.datHoraInici[row]->isEnabled(), hours);
-        QCOMPARE(console.datHoraFi[row]->isEnabled(), hours);
-        QCOMPARE(console.rxBonHora[row]->isEnabled(), hours);
-        QCOMPARE(console.rxMonInici[row]->isEnabled(), amounts);
-        QCOMPARE(console.rxMonFi[row]->isEnabled(), amounts);
-        QCOMPARE(console.rxBonMon[row]->isEnabled(), amounts);
+        QCOMPARE(console.bonus().datHoraInici[row]->isEnabled(), hours);
+        QCOMPARE(console.bonus().datHoraFi[row]->isEnabled(), hours);
+        QCOMPARE(console.bonus().rxBonHora[row]->isEnabled(), hours);
+        QCOMPARE(console.bonus().rxMonInici[row]->isEnabled(), amounts);
+        QCOMPARE(console.bonus().rxMonFi[row]->isEnabled(), amounts);
+        QCOMPARE(console.bonus().rxBonMon[row]->isEnabled(), amounts);
     }
     // The kiosk's happy-hour picture shows, moving, while either bonus is on.
     QCOMPARE(bar->GifHappyHour->isVisibleTo(bar), hours || amounts);
@@ -640,7 +666,7 @@ void ConfiguracioTest::internetOptions()
     QFETCH(bool, opens);
     Rig rig("proteccio=" + proteccio + "\r\n", "[programs]\ninternetoptions=inetoptions --all\n");
     rig.commands().clear();
-    rig.console().BtnOpcionsInternet->click();
+    rig.console().options().BtnOpcionsInternet->click();
     if (opens) {
         QCOMPARE(rig.commands(), (QList<QStringList>{{QStringLiteral("inetoptions"), QStringLiteral("--all")}}));
         QVERIFY(rig.balloons.texts.isEmpty());
@@ -654,8 +680,9 @@ void ConfiguracioTest::leavingAnFtpFieldSaves()
 {
     Rig rig;
     TfrmConfiguracio &console = rig.console();
-    console.txtMoneda->setText(QStringLiteral("£"));
-    for (QLineEdit *field : {console.txtServidorFTP, console.txtUsuariFTP, console.txtContrasenyaFTP}) {
+    console.options().txtMoneda->setText(QStringLiteral("£"));
+    for (QLineEdit *field :
+        {console.ftp().txtServidorFTP, console.ftp().txtUsuariFTP, console.ftp().txtContrasenyaFTP}) {
         QVERIFY(rig.terminal->settings().writeString(keys::settings, keys::Moneda, QStringLiteral("€")));
         field->setText(QStringLiteral("new value"));
         focusOut(field, Qt::ActiveWindowFocusReason);
@@ -673,12 +700,12 @@ void ConfiguracioTest::closingSaves()
     Rig rig;
     TfrmConfiguracio &console = rig.console();
     console.show();
-    console.txtMoneda->setText(QStringLiteral("CHF"));
+    console.options().txtMoneda->setText(QStringLiteral("CHF"));
     // The report period the operator picks (the list shows the fourth item first).
-    console.cbEnviament->setCurrentIndex(3);
-    Q_EMIT console.cbEnviament->activated(3);
+    console.report().cbEnviament->setCurrentIndex(3);
+    Q_EMIT console.report().cbEnviament->activated(3);
     console.Localitza(QStringLiteral("ang"));
-    QCOMPARE(console.cbEnviament->currentIndex(), 3);
+    QCOMPARE(console.report().cbEnviament->currentIndex(), 3);
     console.reject(); // Escape
     QCOMPARE(rig.stored(keys::Moneda), std::optional<QString>(QStringLiteral("CHF")));
     QCOMPARE(rig.terminal->settings().readInteger(keys::correu, keys::INDEXPERIODE, -1), 3);
@@ -721,25 +748,25 @@ void ConfiguracioTest::pictureFields()
     Rig rig;
     TfrmConfiguracio &console = rig.console();
     const QString fallback = rig.controller() + QStringLiteral("/fondos/fondo.bmp");
-    QCOMPARE(console.FitFondo->text(), fallback); // no key: the delivered background
-    QSignalSpy logos(&console, &TfrmConfiguracio::logoChanged);
-    QSignalSpy backgrounds(&console, &TfrmConfiguracio::backgroundChanged);
+    QCOMPARE(console.options().FitFondo->text(), fallback); // no key: the delivered background
+    QSignalSpy logos(&console.options(), &OptionsPage::logoChanged);
+    QSignalSpy backgrounds(&console.options(), &OptionsPage::backgroundChanged);
 
-    console.FitLogo->setText(rig.controller() + QStringLiteral("/none.png"));
-    focusOut(console.FitLogo);
+    console.options().FitLogo->setText(rig.controller() + QStringLiteral("/none.png"));
+    focusOut(console.options().FitLogo);
     QTest::qWait(30);
     QCOMPARE(logos.count(), 0);
     const QString logo = rig.controller() + QStringLiteral("/botons/botonsAplicacions/Aplicacions.bmp");
     QVERIFY(QFile::exists(logo));
-    console.FitLogo->setText(logo);
-    focusOut(console.FitLogo);
+    console.options().FitLogo->setText(logo);
+    focusOut(console.options().FitLogo);
     WAIT_COMPARE(logos.count(), 1);
     QCOMPARE(logos.at(0).at(0).toString(), logo);
 
-    console.FitFondo->setText(logo);
-    console.FitFondoExit();
-    console.FitFondo->setText(rig.controller() + QStringLiteral("/none.jpg"));
-    console.FitFondoExit();
+    console.options().FitFondo->setText(logo);
+    console.options().FitFondoExit();
+    console.options().FitFondo->setText(rig.controller() + QStringLiteral("/none.jpg"));
+    console.options().FitFondoExit();
     QCOMPARE(backgrounds.count(), 2);
     QCOMPARE(backgrounds.at(0).at(0).toString(), logo);
     QCOMPARE(backgrounds.at(1).at(0).toString(), fallback);

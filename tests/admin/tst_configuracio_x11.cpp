@@ -1,5 +1,6 @@
 // Every page of the console in Spanish on a real display, written for a person to look at.
 #include "admin/Configuracio.h"
+#include "admin/console/GeneralPage.h"
 #include "app/Terminal.h"
 #include "support/Doubles.h"
 #include "support/ModalHelper.h"
@@ -49,8 +50,8 @@ void ConfiguracioX11Test::everyPage()
     QVERIFY2(qAbs(console->frameGeometry().center().x() - screen.center().x()) <= 2,
         qPrintable(QStringLiteral("frame at x %1").arg(console->frameGeometry().x())));
     QVERIFY(console->frameGeometry().top() >= screen.top() && console->frameGeometry().top() <= screen.top() + 40);
-    console->ePassword->setText(QStringLiteral("secret")); // shown as asterisks
-    console->mskConfirmaPSW->setText(QStringLiteral("secret"));
+    console->general().ePassword->setText(QStringLiteral("secret")); // shown as asterisks
+    console->general().mskConfirmaPSW->setText(QStringLiteral("secret"));
     for (int page = 0; page < TfrmConfiguracio::PageCount; ++page) {
         console->ArbreMenu->setCurrentItem(console->ArbreMenu->topLevelItem(page));
         QCoreApplication::processEvents();

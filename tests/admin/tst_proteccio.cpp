@@ -2,6 +2,7 @@
 // names, and the console's start-up and buttons on a terminal with a temporary hive.
 #include "admin/Configuracio.h"
 #include "admin/Proteccio.h"
+#include "admin/console/GeneralPage.h"
 #include "app/Terminal.h"
 #include "common/SettingsKeys.h"
 #include "kiosk/AvisMode.h"
@@ -460,8 +461,8 @@ void ProteccioTest::buttonWithDifferingPasswords()
     Rig rig(protect ? QByteArray("proteccio=0\r\n") : QByteArray("proteccio=1\r\n"));
     rig.start();
     rig.console().proteccio().restartDelayMs = 10;
-    rig.console().ePassword->setText(QStringLiteral("uno"));
-    rig.console().mskConfirmaPSW->setText(QStringLiteral("dos"));
+    rig.console().general().ePassword->setText(QStringLiteral("uno"));
+    rig.console().general().mskConfirmaPSW->setText(QStringLiteral("dos"));
     rig.lock->steps.clear();
 
     QString shown;
@@ -492,7 +493,7 @@ void ProteccioTest::buttonRestarts()
     rig.start();
     rig.console().proteccio().restartDelayMs = 10;
     rig.console().show();
-    rig.console().txtDuracio->setText(QStringLiteral("45"));
+    rig.console().general().txtDuracio->setText(QStringLiteral("45"));
 
     rig.console().btnDesproteger->click();
     QVERIFY(!rig.console().isVisible());

@@ -2,3 +2,4 @@
 tavolin_test(money SOURCES tst_money.cpp)
 tavolin_test(coinlogic SOURCES tst_coinlogic.cpp)
 tavolin_test(creditclock SOURCES tst_creditclock.cpp)
+tavolin_test(dailyrestart SOURCES tst_dailyrestart.cpp)

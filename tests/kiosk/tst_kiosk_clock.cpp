@@ -2,6 +2,7 @@
 // paid session (real child processes, real folders) and the daily restart.
 
 #include "admin/Configuracio.h"
+#include "admin/console/OptionsPage.h"
 #include "kiosk/Asistent.h"
 #include "support/ModalHelper.h"
 #include "support/WaitFor.h"
@@ -278,8 +279,9 @@ void KioskClockTest::dailyRestart()
     KioskRig rig;
     QVERIFY(rig.ready);
     TfrmConfiguracio *console = rig.terminal->configuracio();
-    (slot == 0 ? console->ckReinicia : console->ckReinicia1)->setChecked(enabled);
-    (slot == 0 ? console->calReinicia : console->calReinicia1)->setTime(rig.test->clock->now().time());
+    (slot == 0 ? console->options().ckReinicia : console->options().ckReinicia1)->setChecked(enabled);
+    (slot == 0 ? console->options().calReinicia : console->options().calReinicia1)
+        ->setTime(rig.test->clock->now().time());
     rig.test->clock->advance(30'000); // within the same minute
     rig.bar->TmHoraDiariaTimer();
     QCOMPARE(rig.bar->lblHora->text(), QStringLiteral("12:00"));
@@ -303,8 +305,8 @@ void KioskClockTest::dailyRestartWaitsForTheSession()
     KioskRig rig;
     QVERIFY(rig.ready);
     TfrmConfiguracio *console = rig.terminal->configuracio();
-    console->ckReinicia->setChecked(true);
-    console->calReinicia->setTime(rig.test->clock->now().time());
+    console->options().ckReinicia->setChecked(true);
+    console->options().calReinicia->setTime(rig.test->clock->now().time());
     QVERIFY(rig.send("A0101B"));
     rig.tick();
     QCOMPARE(rig.label(), QStringLiteral("00:03:00"));

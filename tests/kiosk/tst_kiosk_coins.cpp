@@ -2,6 +2,8 @@
 // pseudo-terminal), credit on the bar, takings and sessions counted in the settings file.
 
 #include "admin/Configuracio.h"
+#include "admin/console/GeneralPage.h"
+#include "admin/console/OptionsPage.h"
 #include "kiosk/AvisMode.h"
 #include "kiosk/Password.h"
 #include "support/ModalHelper.h"
@@ -81,7 +83,7 @@ void KioskCoinsTest::payments()
 
     KioskRig rig;
     QVERIFY(rig.ready);
-    rig.terminal->configuracio()->txtConverion->setText(factor);
+    rig.terminal->configuracio()->options().txtConverion->setText(factor);
     for (qsizetype i = 0; i < chunks.size(); ++i) {
         if (!chunks.at(i).isEmpty()) {
             QVERIFY(rig.send(chunks.at(i)));
@@ -222,8 +224,8 @@ void KioskCoinsTest::serviceCodeAsksForThePassword()
     KioskRig rig;
     QVERIFY(rig.ready);
     TfrmConfiguracio *console = rig.terminal->configuracio();
-    console->ePassword->setText(QStringLiteral("Clau 7"));
-    console->mskConfirmaPSW->setText(QStringLiteral("Clau 7"));
+    console->general().ePassword->setText(QStringLiteral("Clau 7"));
+    console->general().mskConfirmaPSW->setText(QStringLiteral("Clau 7"));
     const Status saved = console->GuardaConfiguracio();
     QVERIFY2(saved, qPrintable(saved.error()));
     console->CarregaConfiguracio();

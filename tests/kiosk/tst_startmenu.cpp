@@ -1,4 +1,5 @@
 #include "admin/Configuracio.h"
+#include "admin/console/GeneralPage.h"
 #include "app/Terminal.h"
 #include "common/Regional.h"
 #include "kiosk/Menu.h"
@@ -168,7 +169,7 @@ void StartMenuTest::endSessionAnsweredYesChecksTheMinimum()
 
     StartedTerminal t;
     QVERIFY(t.start());
-    t.terminal->configuracio()->txtMinimGuardar->setText(QStringLiteral("10"));
+    t.terminal->configuracio()->general().txtMinimGuardar->setText(QStringLiteral("10"));
     t.bar->setRemainingTime(remaining);
     t.bar->btnIniciClick();
     bool saveOpened = false;
@@ -273,7 +274,7 @@ void StartMenuTest::menuStates()
 
     StartedTerminal t;
     QVERIFY(t.start());
-    t.terminal->configuracio()->CkMostrarGuardarSesion->setChecked(saveOption);
+    t.terminal->configuracio()->general().CkMostrarGuardarSesion->setChecked(saveOption);
     t.bar->setRemainingTime(credit ? 60 * 1000 : 0);
     t.bar->ControlaMenus();
 

@@ -1,4 +1,6 @@
 #include "admin/Configuracio.h"
+#include "admin/console/OptionsPage.h"
+#include "admin/console/ReportPage.h"
 #include "app/Terminal.h"
 #include "common/SettingsKeys.h"
 #include "kiosk/Asistent.h"
@@ -138,9 +140,9 @@ void FormsLocalisationTest::everyCaptionIsEmptyWithoutItsFile()
     QCOMPARE(treeItem(console, 14), QStringLiteral("Versión ..."));
     QCOMPARE(console.LCaption->text(), QString()); // the header shows item 0
     QCOMPARE(child(console, "lblDuracio"), QStringLiteral("€"));
-    QCOMPARE(console.cbEnviament->count(), 4);
-    QCOMPARE(console.cbEnviament->currentText(), QString());
-    QCOMPARE(console.MemAvis->toPlainText(), QString());
+    QCOMPARE(console.report().cbEnviament->count(), 4);
+    QCOMPARE(console.report().cbEnviament->currentText(), QString());
+    QCOMPARE(console.options().MemAvis->toPlainText(), QString());
 
     kiosk.terminal->avisMode()->show();
     QCOMPARE(kiosk.terminal->avisMode()->MemAvis->toPlainText(), QStringLiteral("\n"));
@@ -158,16 +160,16 @@ void FormsLocalisationTest::spanishConsoleAndNoticeScreen()
     TfrmConfiguracio &console = kiosk.console();
     console.show();
     const QString restart = QStringLiteral("Reiniciar el ordenador cada día a las");
-    QCOMPARE(console.ckReinicia->text(), restart);
-    QCOMPARE(console.ckReinicia1->text(), restart);
+    QCOMPARE(console.options().ckReinicia->text(), restart);
+    QCOMPARE(console.options().ckReinicia1->text(), restart);
     QCOMPARE(child(console, "lblDuracio"), QStringLiteral("Minutos por €"));
     QCOMPARE(child(console, "lblPsw"), QStringLiteral("Contraseña de administrador"));
     QCOMPARE(treeItem(console, 0), QStringLiteral("Configuración 1 ..."));
     QCOMPARE(console.LCaption->text(), QStringLiteral("Configuración 1 ..."));
-    QCOMPARE(console.cbEnviament->count(), 4);
-    QCOMPARE(console.cbEnviament->currentIndex(), 1);
-    QCOMPARE(console.cbEnviament->currentText(), QStringLiteral("Semanalmente"));
-    QVERIFY(console.MemAvis->toPlainText().startsWith(QStringLiteral("Con esta opción")));
+    QCOMPARE(console.report().cbEnviament->count(), 4);
+    QCOMPARE(console.report().cbEnviament->currentIndex(), 1);
+    QCOMPARE(console.report().cbEnviament->currentText(), QStringLiteral("Semanalmente"));
+    QVERIFY(console.options().MemAvis->toPlainText().startsWith(QStringLiteral("Con esta opción")));
 
     // The notice screen keeps an empty first line above its text.
     kiosk.terminal->avisMode()->show();
@@ -208,7 +210,7 @@ void FormsLocalisationTest::kioskSwitchWritesAtOnceAndReachesTheConsole()
     console.show();
     QCOMPARE(child(console, "lblPsw"), QStringLiteral("Administratorpasswort"));
     QCOMPARE(treeItem(console, 0), QStringLiteral("Einstellungen 1 ..."));
-    QCOMPARE(console.cbEnviament->itemText(1), QStringLiteral("Wöchentlich"));
+    QCOMPARE(console.report().cbEnviament->itemText(1), QStringLiteral("Wöchentlich"));
 }
 
 void FormsLocalisationTest::consoleFlagLeavesTheKioskLanguage()
@@ -224,7 +226,7 @@ void FormsLocalisationTest::consoleFlagLeavesTheKioskLanguage()
     QCOMPARE(child(console, "lblPsw"), QStringLiteral("Mot de passe administrateur"));
     QCOMPARE(child(console, "lblDuracio"), QStringLiteral("Minutes par €"));
     QCOMPARE(treeItem(console, 0), QStringLiteral("Configuration 1 ..."));
-    QCOMPARE(console.cbEnviament->currentText(), QStringLiteral("Toutes les semaines"));
+    QCOMPARE(console.report().cbEnviament->currentText(), QStringLiteral("Toutes les semaines"));
     QCOMPARE(treeItem(console, 14), QStringLiteral("Versión ..."));
     QCOMPARE(kiosk.terminal->idiomaActual(), QStringLiteral("esp"));
     QCOMPARE(kiosk.storedLanguage(), QStringLiteral("esp"));
@@ -234,7 +236,7 @@ void FormsLocalisationTest::consoleFlagLeavesTheKioskLanguage()
     console.show();
     QCOMPARE(child(console, "lblPsw"), QStringLiteral("Contraseña de administrador"));
     QCOMPARE(treeItem(console, 0), QStringLiteral("Configuración 1 ..."));
-    QCOMPARE(console.cbEnviament->currentText(), QStringLiteral("Semanalmente"));
+    QCOMPARE(console.report().cbEnviament->currentText(), QStringLiteral("Semanalmente"));
 }
 
 void FormsLocalisationTest::balloonButtonsFollowTheLanguage_data()
