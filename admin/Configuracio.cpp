@@ -346,7 +346,9 @@ Status TfrmConfiguracio::applyCreditRate()
         return Status::failure(
             QStringLiteral("the minutes-per-unit field holds no number; the bonus settings were not saved"));
     }
-    Q_EMIT minutesPerUnitChanged(*minutes);
+    if (KioskBar *bar = m_terminal.bar()) {
+        bar->setMinutesPerUnit(*minutes);
+    }
     return {};
 }
 

@@ -3,9 +3,8 @@
 #include "admin/console/ConsolePage.h"
 #include "admin/console/FieldEvents.h"
 #include "admin/console/SettingsTable.h"
-#include "common/Money.h"
+#include "app/FormInterfaces.h"
 #include "common/Result.h"
-#include "kiosk/DailyRestart.h"
 #include "menus/Localitzacio.h"
 
 #include <QDate>
@@ -33,12 +32,11 @@ class ReportPage;
 class SystemProtection;
 class Terminal;
 class VersionPage;
-struct BonusSettings;
 
 // The operator's console: a frame of a page tree, a header and a bottom bar around page modules
 // (admin/console). It lives for the whole run; other forms ask it for the live settings through
 // the typed queries below, never through its fields.
-class TfrmConfiguracio : public QDialog, private ConsoleServices
+class TfrmConfiguracio : public QDialog, public ConsoleSettings, private ConsoleServices
 {
     Q_OBJECT
 public:
@@ -62,28 +60,22 @@ public:
     // rate are written by then, those after it are not) or a key cannot be written.
     Status GuardaConfiguracio();
 
-    // The administrator password (page 0).
-    bool passwordIsSet() const;
-    bool checkPassword(const QString &typed) const;
-    bool passwordFieldsDiffer() const;
+    // ConsoleSettings: the live settings for the other forms.
+    bool passwordIsSet() const override;
+    bool checkPassword(const QString &typed) const override;
+    const QString &documentsFolder() const override { return m_documentsFolder; }
+    const QString &desktopFolder() const override { return m_desktopFolder; }
+    std::optional<Money> conversionFactor() const override;
+    std::array<RestartSlot, 2> restartSlots() const override;
+    std::optional<QDate> nextReportDate() const override;
+    bool saveSessionOffered() const override;
+    QString minimumToSave() const override;
+    BonusSettings bonusSettings() const override;
+    bool isShowing() const override { return isVisible(); }
+    void runModal() override { exec(); }
 
-    // Live settings for the other forms.
-    // The customer's working folders (from the platform file).
-    const QString &documentsFolder() const { return m_documentsFolder; }
-    const QString &desktopFolder() const { return m_desktopFolder; }
-    // Currency units per coin-acceptor unit; nullopt when the field holds no number.
-    std::optional<Money> conversionFactor() const;
-    // The two daily restart slots.
-    std::array<RestartSlot, 2> restartSlots() const;
-    // When the counters report is next due; nullopt when the date does not read.
-    std::optional<QDate> nextReportDate() const;
-    // Whether the start menu offers saving and recovering sessions.
-    bool saveSessionOffered() const;
-    // The least credit, in minutes as the operator wrote it, that may be saved.
-    QString minimumToSave() const;
+    bool passwordFieldsDiffer() const;
     int reportPeriodIndex() const;
-    // The bonus tables as they stand in the fields.
-    BonusSettings bonusSettings() const;
 
     void showPage(int index);
     int currentPage() const;
@@ -136,10 +128,6 @@ public:
 
     // Every way of closing the console (Escape, the window manager, done()) passes here.
     void done(int result) override;
-
-Q_SIGNALS:
-    // A save set a new price: minutes of credit per currency unit.
-    void minutesPerUnitChanged(Money minutes);
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -1,11 +1,10 @@
 #include "admin/Proteccio.h"
 
 #include "admin/Configuracio.h"
+#include "app/FormInterfaces.h"
 #include "app/Terminal.h"
 #include "common/SettingsKeys.h"
 #include "kiosk/Asistent.h"
-#include "kiosk/AvisMode.h"
-#include "kiosk/MenuPrincipal.h"
 #include "platform/Platform.h"
 
 #include <QFileInfo>
@@ -410,8 +409,8 @@ Status SystemProtection::protect()
     setSwitches(proteccio::protectSwitches());
     // 4. A failed write leaves the rest of the list undone, as a raised error did.
     if (PolicyStore *store = platform.policies.get()) {
-        const QString documents = m_terminal.configuracio() ? m_terminal.configuracio()->documentsFolder()
-                                                            : platform.config.documentsFolder();
+        const QString documents =
+            m_terminal.console() ? m_terminal.console()->documentsFolder() : platform.config.documentsFolder();
         const Status written = proteccio::writeProtected(*store, documents);
         if (!written) {
             qCWarning(lcProtection) << "protect stopped:" << written.error();
@@ -425,12 +424,10 @@ Status SystemProtection::protect()
     // 6.
     swapBootLoader(true);
     // 7.
-    if (TfrmAvisMode *notice = m_terminal.avisMode()) {
-        notice->hide();
-    }
-    if (TfrmMenuPrincipal *kiosk = m_terminal.menuPrincipal()) {
-        kiosk->TmMostraFormularis->start();
-        kiosk->startClock();
+    m_terminal.showOutOfServiceNotice(false);
+    if (KioskBar *bar = m_terminal.bar()) {
+        bar->setWindowKeeper(true);
+        bar->startClock();
     }
     switchWatches(true);
     return {};
@@ -463,12 +460,10 @@ Status SystemProtection::unprotect()
     // 4.
     swapBootLoader(false);
     // 5.
-    if (TfrmAvisMode *notice = m_terminal.avisMode()) {
-        notice->show();
-    }
-    if (TfrmMenuPrincipal *kiosk = m_terminal.menuPrincipal()) {
-        kiosk->startClock();
-        kiosk->TmMostraFormularis->stop();
+    m_terminal.showOutOfServiceNotice(true);
+    if (KioskBar *bar = m_terminal.bar()) {
+        bar->startClock();
+        bar->setWindowKeeper(false);
     }
     switchWatches(false);
     return {};

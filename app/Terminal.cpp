@@ -1,7 +1,7 @@
 #include "app/Terminal.h"
 
 #include "admin/Configuracio.h"
-#include "admin/console/BonusPage.h"
+#include "admin/RutaBD.h"
 #include "common/SettingsKeys.h"
 #include "kiosk/Asistent.h"
 #include "kiosk/AvisMode.h"
@@ -150,12 +150,31 @@ Terminal::StartOutcome Terminal::createForms()
     m_avisMode = std::make_unique<TfrmAvisMode>(*this);
     m_menu = std::make_unique<TfrmMenu>(*this);
     m_configuracio = std::make_unique<TfrmConfiguracio>(*this);
-    QObject::connect(m_configuracio.get(), &TfrmConfiguracio::minutesPerUnitChanged, m_menuPrincipal.get(),
-        &TfrmMenuPrincipal::setMinutesPerUnit);
-    QObject::connect(&m_configuracio->bonus(), &BonusPage::happyHourChanged, m_menuPrincipal.get(),
-        &TfrmMenuPrincipal::showHappyHour);
     m_configuracio->FormCreate();
     return StartOutcome::Running;
+}
+
+ConsoleSettings *Terminal::console() const
+{
+    return m_configuracio.get();
+}
+
+KioskBar *Terminal::bar() const
+{
+    return m_menuPrincipal.get();
+}
+
+void Terminal::showOutOfServiceNotice(bool show)
+{
+    if (m_avisMode) {
+        m_avisMode->setVisible(show);
+    }
+}
+
+void Terminal::askDatabaseFolder()
+{
+    TfrmRutaBD dialog(*this);
+    dialog.exec();
 }
 
 void Terminal::controlaMenus(bool hasCredit)
@@ -193,11 +212,11 @@ void Terminal::toggleStartMenu()
         return;
     }
     if (m_menu->isVisible()) {
-        m_menuPrincipal->TmMostraFormularis->start();
+        m_menuPrincipal->setWindowKeeper(true);
         m_menu->close();
     } else {
         // The window keeper would raise the bar over the open menu.
-        m_menuPrincipal->TmMostraFormularis->stop();
+        m_menuPrincipal->setWindowKeeper(false);
         m_menu->move(startmenu::menuLeft, startmenu::menuTop(m_menuPrincipal->y()));
         m_menu->show();
         m_menu->raise();

@@ -11,6 +11,8 @@
 namespace tavolin {
 
 class Asistent;
+class ConsoleSettings;
+class KioskBar;
 class TfrmAvisMode;
 class TfrmConfiguracio;
 class TfrmMenu;
@@ -57,6 +59,11 @@ public:
     IniFile configFtp() const;
     IniFile verIni() const;
 
+    // The forms as the other forms see them (app/FormInterfaces.h); null before they exist.
+    ConsoleSettings *console() const;
+    KioskBar *bar() const;
+
+    // The concrete forms, for app/ and the tests.
     TfrmMenuPrincipal *menuPrincipal() const { return m_menuPrincipal.get(); }
     TfrmAvisMode *avisMode() const { return m_avisMode.get(); }
     TfrmConfiguracio *configuracio() const { return m_configuracio.get(); }
@@ -70,6 +77,10 @@ public:
     void toggleStartMenu();
     void openCustomerHelp();
     bool customerDialogShowing() const;
+    // The out-of-service notice that covers an unprotected terminal.
+    void showOutOfServiceNotice(bool show);
+    // Asks the operator for the database folder (data.mdb was not found).
+    void askDatabaseFolder();
 
     // Ends the program: the kiosk's windows accept closing from here on, and the quit handler
     // (the program sets one that leaves the event loop) runs.

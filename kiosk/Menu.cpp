@@ -1,10 +1,9 @@
 #include "kiosk/Menu.h"
 
-#include "admin/Configuracio.h"
+#include "app/FormInterfaces.h"
 #include "app/Terminal.h"
 #include "common/Regional.h"
 #include "kiosk/Asistent.h"
-#include "kiosk/MenuPrincipal.h"
 #include "menus/FormTextsCatalogue.h"
 #include "menus/Localiser.h"
 #include "platform/Platform.h"
@@ -118,27 +117,27 @@ bool TfrmMenu::dialogShowing() const
 
 void TfrmMenu::stopTimers()
 {
-    if (TfrmMenuPrincipal *bar = m_terminal.menuPrincipal()) {
-        bar->TmMostraPresentacio_->stop();
-        bar->TmMostraFormularis->stop();
+    if (KioskBar *bar = m_terminal.bar()) {
+        bar->setIdlePresentation(false);
+        bar->setWindowKeeper(false);
     }
 }
 
 void TfrmMenu::startTimers()
 {
-    if (TfrmMenuPrincipal *bar = m_terminal.menuPrincipal()) {
-        bar->TmMostraPresentacio_->start();
-        bar->TmMostraFormularis->start();
+    if (KioskBar *bar = m_terminal.bar()) {
+        bar->setIdlePresentation(true);
+        bar->setWindowKeeper(true);
     }
 }
 
 void TfrmMenu::btnGuardaSesioClick()
 {
     stopTimers();
-    TfrmMenuPrincipal *bar = m_terminal.menuPrincipal();
-    TfrmConfiguracio *console = m_terminal.configuracio();
+    const KioskBar *bar = m_terminal.bar();
+    const ConsoleSettings *console = m_terminal.console();
     const QString minimum = console ? console->minimumToSave() : QStringLiteral("0");
-    const QString remaining = bar ? bar->lblTempsRestant->text() : QString();
+    const QString remaining = bar ? bar->remainingLabel() : QString();
     if (startmenu::mayOpenSaveDialog(remaining, minimum, m_terminal.regional())) {
         if (hooks.openSaveDialog) {
             hooks.openSaveDialog();
@@ -174,9 +173,8 @@ void TfrmMenu::btnTancaSesioClick()
     }
     TancaMenus();
     // SesioOberta stays as it is: when set, the next tick ends the session once more.
-    if (TfrmMenuPrincipal *bar = m_terminal.menuPrincipal()) {
-        bar->setRemainingTime(0);
-        bar->TancaSesio();
+    if (KioskBar *bar = m_terminal.bar()) {
+        bar->endSessionNow();
     }
 }
 

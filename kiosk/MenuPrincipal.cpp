@@ -1,7 +1,5 @@
 #include "kiosk/MenuPrincipal.h"
 
-#include "admin/Configuracio.h"
-#include "admin/RutaBD.h"
 #include "app/Terminal.h"
 #include "common/DateTime.h"
 #include "common/SettingsKeys.h"
@@ -272,8 +270,7 @@ void TfrmMenuPrincipal::FormCreate()
         if (!QFileInfo::exists(Ruta + QStringLiteral("data.mdb"))) {
             qCWarning(lcKiosk) << "no data.mdb in" << Ruta << "- asking for the database folder";
             SenseBaseDades = -1;
-            TfrmRutaBD dialog(m_terminal);
-            dialog.exec();
+            m_terminal.askDatabaseFolder();
             m_terminal.endProgram();
         }
         // 11.
@@ -368,7 +365,7 @@ void TfrmMenuPrincipal::FormShow()
 {
     CarregaIdioma();
     lblTempsRestant->setText(m_credit.label());
-    if (TfrmConfiguracio *console = m_terminal.configuracio()) {
+    if (ConsoleSettings *console = m_terminal.console()) {
         const auto due = console->nextReportDate();
         if (!due) {
             // An unreadable next-report date ends the showing here.
@@ -445,6 +442,35 @@ void TfrmMenuPrincipal::stopClock()
     m_credit.stop();
 }
 
+void TfrmMenuPrincipal::setWindowKeeper(bool on)
+{
+    if (on) {
+        TmMostraFormularis->start();
+    } else {
+        TmMostraFormularis->stop();
+    }
+}
+
+void TfrmMenuPrincipal::setIdlePresentation(bool on)
+{
+    if (on) {
+        TmMostraPresentacio_->start();
+    } else {
+        TmMostraPresentacio_->stop();
+    }
+}
+
+QString TfrmMenuPrincipal::remainingLabel() const
+{
+    return lblTempsRestant->text();
+}
+
+void TfrmMenuPrincipal::endSessionNow()
+{
+    setRemainingTime(0);
+    TancaSesio();
+}
+
 void TfrmMenuPrincipal::showHappyHour(bool on)
 {
     GifHappyHour->setVisible(on);
@@ -491,7 +517,7 @@ void TfrmMenuPrincipal::LlegeixMoneder()
         qCWarning(lcCoins) << "dropped a malformed message" << *text;
         return;
     }
-    TfrmConfiguracio *console = m_terminal.configuracio();
+    ConsoleSettings *console = m_terminal.console();
 
     // 2.
     if (console && !console->documentsFolder().isEmpty()) {
@@ -546,7 +572,7 @@ void TfrmMenuPrincipal::LlegeixMoneder()
     if (!console) {
         return;
     }
-    if (console->isVisible()) {
+    if (console->isShowing()) {
         qCInfo(lcCoins) << "service code while the console is open: ignored";
         return;
     }
@@ -569,7 +595,7 @@ void TfrmMenuPrincipal::openConsole()
 {
     TmMostraPresentacio_->stop();
     TmMostraFormularis->stop();
-    m_terminal.configuracio()->exec();
+    m_terminal.console()->runModal();
     TmMostraPresentacio_->start();
     TmMostraFormularis->start();
 }
@@ -659,7 +685,7 @@ void TfrmMenuPrincipal::TancaSesio()
         }
     }
     // 7. Nothing of this customer is left for the next one.
-    if (TfrmConfiguracio *console = m_terminal.configuracio()) {
+    if (ConsoleSettings *console = m_terminal.console()) {
         BuidaCarpeta(console->documentsFolder());
         BuidaCarpeta(console->desktopFolder());
     }
@@ -684,7 +710,7 @@ void TfrmMenuPrincipal::TmHoraDiariaTimer()
 {
     const QTime now = m_terminal.platform().clock->now().time();
     lblHora->setText(now.toString(QStringLiteral("HH:mm")));
-    TfrmConfiguracio *console = m_terminal.configuracio();
+    ConsoleSettings *console = m_terminal.console();
     if (!console || m_restarting) {
         return;
     }
@@ -731,7 +757,7 @@ void TfrmMenuPrincipal::imgAyudaClick()
 void TfrmMenuPrincipal::imgCarpetaTreballClick()
 {
     m_terminal.closeStartMenu();
-    const QString folder = m_terminal.configuracio() ? m_terminal.configuracio()->documentsFolder() : QString();
+    const QString folder = m_terminal.console() ? m_terminal.console()->documentsFolder() : QString();
     m_terminal.platform().shell->runCommand(
         m_terminal.platform().config.fileManagerCommand(), {folder}, {}, WindowMode::Normal);
 }

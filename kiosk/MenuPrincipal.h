@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/FormInterfaces.h"
 #include "common/Money.h"
 #include "kiosk/CoinMessages.h"
 #include "kiosk/CreditClock.h"
@@ -22,7 +23,7 @@ class Terminal;
 
 // The kiosk bar: a thin always-on-top bar across the bottom of the screen that replaces the
 // desktop's panel. It owns the coin acceptor, the remaining time and the kiosk's timers.
-class TfrmMenuPrincipal : public QWidget
+class TfrmMenuPrincipal : public QWidget, public KioskBar
 {
     Q_OBJECT
 public:
@@ -75,7 +76,7 @@ public:
 
     // The clock timer must be started and stopped through these, so that time spent with the
     // clock stopped (a dialog that pauses it) is never charged to the customer.
-    void startClock();
+    void startClock() override;
     void stopClock();
 
     CreditClock &credit() { return m_credit; }
@@ -85,10 +86,14 @@ public:
     bool hasCredit() const;
 
     // Minutes of credit per currency unit; the console sets it when its settings are saved.
-    void setMinutesPerUnit(Money minutes) { m_minutesPerUnit = minutes; }
+    void setMinutesPerUnit(Money minutes) override { m_minutesPerUnit = minutes; }
     Money minutesPerUnit() const { return m_minutesPerUnit; }
 
-    void showHappyHour(bool on);
+    void showHappyHour(bool on) override;
+    void setWindowKeeper(bool on) override;
+    void setIdlePresentation(bool on) override;
+    QString remainingLabel() const override;
+    void endSessionNow() override;
     // The message texts of the bar, in the current language.
     QString message(const QString &key) const;
 

@@ -1,6 +1,7 @@
 #include "admin/console/BonusPage.h"
 
 #include "admin/console/Widgets.h"
+#include "app/FormInterfaces.h"
 #include "app/Terminal.h"
 #include "common/Money.h"
 #include "common/SettingsKeys.h"
@@ -120,7 +121,9 @@ void BonusPage::followSwitches()
         rxMonFi[i]->setEnabled(amounts);
         rxBonMon[i]->setEnabled(amounts);
     }
-    Q_EMIT happyHourChanged(hours || amounts);
+    if (KioskBar *bar = terminal().bar()) {
+        bar->showHappyHour(hours || amounts);
+    }
 }
 
 BonusSettings BonusPage::bonusSettings() const

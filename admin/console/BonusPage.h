@@ -37,11 +37,9 @@ public:
     void rbBonificacioHorasClick();
     void rbBonificacioMonedesClick();
 
-Q_SIGNALS:
-    // Whether either bonus is on: the bar shows its happy-hour picture while one is.
-    void happyHourChanged(bool on);
-
 private:
+    // Enables the table of the switched-on bonus; the bar shows its happy-hour picture while
+    // either is on.
     void followSwitches();
 };
 
