@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CdBurner.h"
 #include "platform/Clock.h"
 #include "platform/DesktopLock.h"
 #include "platform/PlatformConfig.h"
@@ -33,6 +34,7 @@ struct Platform
     std::unique_ptr<WindowSystem> windows;
     std::unique_ptr<PolicyStore> policies;
     std::unique_ptr<DesktopLock> lock;
+    std::unique_ptr<CdBurner> cdBurner;
 };
 
 // The Linux implementations, configured by tavolin-platform.ini in `controllerFolder`.

@@ -79,6 +79,23 @@ QString PlatformConfig::cdBurnFolder() const
         QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QLatin1String("/cdburn"));
 }
 
+QString PlatformConfig::cdBurnTarget() const
+{
+    const QString target = value("cdburn", "target", {});
+    const QString stdio = QStringLiteral("stdio:");
+    if (target.startsWith(stdio)) {
+        return stdio + absolute(target.mid(stdio.size()));
+    }
+    return target;
+}
+
+qint64 PlatformConfig::cdImageCapacityBytes() const
+{
+    bool ok = false;
+    const qint64 mebibytes = value("cdburn", "capacity", {}).toLongLong(&ok);
+    return (ok && mebibytes >= 0 ? mebibytes : 703) * 1024 * 1024;
+}
+
 QString PlatformConfig::policiesFile() const
 {
     return pathValue("folders", "policies",

@@ -32,6 +32,12 @@ public:
     QString desktopFolder() const;
     QString mediaFolder() const; // stands in for the installation CD folder
     QString cdBurnFolder() const;
+    // [cdburn] target: empty (the first drive a scan finds), a drive such as /dev/sr0, or
+    // "stdio:PATH", an image file (a relative PATH is taken from the controller's folder).
+    QString cdBurnTarget() const;
+    // [cdburn] capacity in MiB: the most an image target takes (default 703, an 80-minute CD-R;
+    // 0: no limit but the disk's).
+    qint64 cdImageCapacityBytes() const;
     QString policiesFile() const;
 
     QString browserCommand() const;

@@ -2,6 +2,7 @@
 
 #include "platform/linux/AlsaSound.h"
 #include "platform/linux/FilePolicyStore.h"
+#include "platform/linux/LibisoburnCdBurner.h"
 #include "platform/linux/LinuxProcessTable.h"
 #include "platform/linux/LinuxShell.h"
 #include "platform/linux/LinuxSystem.h"
@@ -26,6 +27,8 @@ std::unique_ptr<Platform> createLinuxPlatform(const QString &controllerFolder)
     platform->system = std::make_unique<LinuxSystem>(platform->config, *platform->shell);
 
     platform->policies = std::make_unique<FilePolicyStore>(platform->config.policiesFile());
+    platform->cdBurner = std::make_unique<LibisoburnCdBurner>(LibisoburnCdBurner::Settings{
+        platform->config.cdBurnFolder(), platform->config.cdBurnTarget(), platform->config.cdImageCapacityBytes()});
 
     // The window system and the desktop lock act on the X display; the offscreen platform has none.
     platform->windows = std::make_unique<NoWindowSystem>();

@@ -46,6 +46,8 @@ private Q_SLOTS:
         QCOMPARE(config.slideshowCommand(), QStringLiteral("libreoffice --show %1"));
         QCOMPARE(config.slideshowProcesses(), QStringList{QStringLiteral("soffice.bin")});
         QCOMPARE(config.cdBurnerCommand(), QString());
+        QCOMPARE(config.cdBurnTarget(), QString());
+        QCOMPARE(config.cdImageCapacityBytes(), 703LL * 1024 * 1024);
         QCOMPARE(config.watchdogProgram(), c + QStringLiteral("/ControlaTavolin/ControlTavolin"));
         QCOMPARE(config.siblingProgram(), c + QStringLiteral("/Opnova"));
         QCOMPARE(config.rebootCommand(), QStringLiteral("systemctl reboot"));
@@ -101,7 +103,10 @@ private Q_SLOTS:
             "server=updates.example.net\r\n"
             "user=terminal7\r\n"
             "password= s3cret \r\n"
-            "publickey=keys/release.pub\r\n"));
+            "publickey=keys/release.pub\r\n"
+            "[cdburn]\r\n"
+            "target=stdio:images/cd.iso\r\n"
+            "capacity=4482\r\n"));
         const PlatformConfig config(c);
         QCOMPARE(config.serialDevice(QStringLiteral("COM1")), QStringLiteral("/dev/ttyUSB0"));
         QCOMPARE(config.serialDevice(QStringLiteral("COM2")), QStringLiteral("/dev/ttyACM1"));
@@ -119,6 +124,8 @@ private Q_SLOTS:
         QCOMPARE(config.slideshowProcesses(),
             (QStringList{QStringLiteral("soffice.bin"), QStringLiteral("oosplash"), QStringLiteral("impress")}));
         QCOMPARE(config.cdBurnerCommand(), QStringLiteral("brasero"));
+        QCOMPARE(config.cdBurnTarget(), QStringLiteral("stdio:") + c + QStringLiteral("/images/cd.iso"));
+        QCOMPARE(config.cdImageCapacityBytes(), 4482LL * 1024 * 1024);
         QCOMPARE(config.watchdogProgram(), QStringLiteral("/opt/watchdog/run"));
         QCOMPARE(config.siblingProgram(), c + QStringLiteral("/tools/opnova"));
         QCOMPARE(config.rebootCommand(), QStringLiteral("/usr/local/bin/kiosk-reboot now"));

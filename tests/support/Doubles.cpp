@@ -1,6 +1,7 @@
 #include "support/Doubles.h"
 
 #include "common/funcions.h"
+#include "platform/linux/LibisoburnCdBurner.h"
 #include "platform/linux/LinuxProcessTable.h"
 #include "platform/linux/LinuxSystem.h"
 #include "platform/linux/TermiosSerialPort.h"
@@ -26,6 +27,8 @@ TestPlatform::TestPlatform(const TestFolder &folder)
     platform->serial = std::make_unique<TermiosSerialPort>();
     platform->system = std::make_unique<LinuxSystem>(platform->config, *platform->shell);
     platform->windows = std::make_unique<NoWindowSystem>();
+    platform->cdBurner = std::make_unique<LibisoburnCdBurner>(LibisoburnCdBurner::Settings{
+        platform->config.cdBurnFolder(), platform->config.cdBurnTarget(), platform->config.cdImageCapacityBytes()});
 }
 
 bool installDeliveredFiles(const TestFolder &folder)

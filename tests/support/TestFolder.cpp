@@ -12,25 +12,28 @@ TestFolder::TestFolder()
     root.mkpath(QStringLiteral("controller"));
     root.mkpath(QStringLiteral("home/documents"));
     root.mkpath(QStringLiteral("home/desktop"));
-    const QString platform =
-        QStringLiteral("[serial]\n"
-                       "COM1=%7\n"
-                       "COM2=%7\n"
-                       "[folders]\n"
-                       "documents=%1\n"
-                       "desktop=%2\n"
-                       "media=%3\n"
-                       "cdburn=%4\n"
-                       "policies=%5\n"
-                       "[commands]\n"
-                       "reboot=sh -c \"echo restart >> %6\"\n")
-            .arg(documentsFolder(), desktopFolder(), controllerFolder(), m_dir.filePath(QStringLiteral("cdburn")),
-                m_dir.filePath(QStringLiteral("policies.ini")), restartLog(),
-                m_dir.filePath(QStringLiteral("no-coin-acceptor")))
+    root.mkpath(QStringLiteral("cd"));
+    const QString platform = QStringLiteral("[serial]\n"
+                                            "COM1=%7\n"
+                                            "COM2=%7\n"
+                                            "[folders]\n"
+                                            "documents=%1\n"
+                                            "desktop=%2\n"
+                                            "media=%3\n"
+                                            "cdburn=%4\n"
+                                            "policies=%5\n"
+                                            "[commands]\n"
+                                            "reboot=sh -c \"echo restart >> %6\"\n")
+                                 .arg(documentsFolder(), desktopFolder(), controllerFolder(), stagingFolder(),
+                                     m_dir.filePath(QStringLiteral("policies.ini")), restartLog(),
+                                     m_dir.filePath(QStringLiteral("no-coin-acceptor")))
         // Letting go of a share only shows up among the recorded commands ("%1" is the mount point).
         + QStringLiteral("unmapshare=echo unmap %1\n"
                          "[process]\n"
-                         "scope=descendants\n");
+                         "scope=descendants\n"
+                         "[cdburn]\n"
+                         "target=stdio:") +
+        cdImage() + QStringLiteral("\n");
     write(QStringLiteral("controller/tavolin-platform.ini"), platform.toUtf8());
 }
 
