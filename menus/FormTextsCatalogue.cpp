@@ -104,13 +104,19 @@ FormTexts menuFavoritos()
 
 FormTexts grabaCD()
 {
+    SectionKeys messages = burnMessages(true);
+    // What the dialog says of the burn itself: no recorder, no blank disc, too large, failed,
+    // given back, nothing charged, burning, burned.
+    messages.keys.append(messageSection(messages.section,
+        {u"gcd_3"_s, u"gcd_4"_s, u"gcd_5"_s, u"gcd_6"_s, u"gcd_7"_s, u"gcd_8"_s, u"gcd_9"_s, u"gcd_10"_s})
+                             .keys);
     return {u"TfrmGrabaCD"_s,
         {
             {u"grabaCD"_s,
                 QList<TextKey>{K::formTitle(u"frmGrabaCD"_s)} +
                     captions({u"lblFitxersDisponibles"_s, u"lblFitxersAGrabar"_s, u"btnSortir"_s, u"btnIniciGrabacio"_s,
                         u"btnBorraFitxers"_s})},
-            burnMessages(true),
+            messages,
         }};
 }
 

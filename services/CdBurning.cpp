@@ -1,5 +1,6 @@
 #include "services/CdBurning.h"
 
+#include "common/Money.h"
 #include "common/funcions.h"
 
 #include <QDir>
@@ -9,6 +10,12 @@
 Q_LOGGING_CATEGORY(lcCdBurning, "tavolin.cdburning")
 
 namespace tavolin {
+
+qint64 cdPriceMsecs(const QString &minutesText)
+{
+    const Money minutes = Money::parse(minutesText).value_or(Money());
+    return std::max<qint64>(0, minutes.timesRounded(Money::fromUnits(1), 60'000));
+}
 
 CdBurning::CdBurning(CdBurner &burner, Charge charge, QObject *parent)
     : QObject(parent)

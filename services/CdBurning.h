@@ -12,6 +12,10 @@
 
 namespace tavolin {
 
+// The price of one CD in milliseconds of credit, from the text of the price setting (minutes,
+// either decimal mark). An unreadable or negative price charges nothing.
+qint64 cdPriceMsecs(const QString &minutesText);
+
 // The CD burns of one terminal: the copies into the staging folder, the burn and its charge.
 // It outlives the burning dialog, so that a burn that runs on after the dialog has closed is
 // still settled and its staging folder emptied once it ends; nothing empties that folder while
