@@ -72,7 +72,9 @@ const PageDesign Pages[TfrmConfiguracio::PageCount] = {
 } // namespace
 
 TfrmConfiguracio::TfrmConfiguracio(Terminal &terminal, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    // Above the out-of-service notice, which stays on top of everything else: the operator must
+    // reach "Proteger Sistema" on an unprotected terminal. Its own dialogs are its transients.
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint)
     , m_terminal(terminal)
     , m_events(this)
     , m_settings(terminal.regional())
@@ -330,9 +332,14 @@ void TfrmConfiguracio::CarregaConfiguracio()
 Status TfrmConfiguracio::GuardaConfiguracio()
 {
     IniFile file = m_terminal.settings();
+    m_creditRateRefused = false;
     const Status saved = m_settings.save(file);
     if (!saved) {
         qCWarning(lcConsole).noquote() << "settings not saved:" << saved.error();
+        // A refused price has said so already; anything else is a file that cannot be written.
+        if (!m_creditRateRefused) {
+            m_terminal.consoleAsistent().show(MessageKind::Error, message(QStringLiteral("c_noguardat")));
+        }
     }
     return saved;
 }
@@ -342,7 +349,8 @@ Status TfrmConfiguracio::applyCreditRate()
     // The new price applies at once; a field that does not parse stops the save here.
     const auto minutes = Money::parse(m_general->txtDuracio->text());
     if (!minutes) {
-        m_terminal.asistent().show(MessageKind::Error, message(QStringLiteral("c_dura")));
+        m_creditRateRefused = true;
+        m_terminal.consoleAsistent().show(MessageKind::Error, message(QStringLiteral("c_dura")));
         return Status::failure(
             QStringLiteral("the minutes-per-unit field holds no number; the bonus settings were not saved"));
     }
@@ -458,6 +466,10 @@ void TfrmConfiguracio::done(int result)
 
 void TfrmConfiguracio::FormClose()
 {
+    // However the console closes, password fields that differ change nothing, and say so.
+    if (passwordFieldsDiffer()) {
+        m_terminal.consoleAsistent().show(MessageKind::Error, message(QStringLiteral("c_10")));
+    }
     GuardaConfiguracio();
     for (ConsolePage *page : m_pages) {
         page->closed();
@@ -489,18 +501,8 @@ void TfrmConfiguracio::Image2Click()
 
 void TfrmConfiguracio::imgApagaClick()
 {
-    if (m_restarting) {
-        return;
-    }
-    m_restarting = true;
     // Nothing of the watchdog is held, so there are no handles to release.
-    QTimer::singleShot(restartDelayMs, this, [this] {
-        const Status restarted = m_terminal.platform().system->restart();
-        if (!restarted) {
-            qCWarning(lcConsole) << "restart failed:" << restarted.error();
-        }
-        m_terminal.endProgram();
-    });
+    m_terminal.restartAfterDelay();
 }
 
 void TfrmConfiguracio::imgTancaProgramaClick()

@@ -110,9 +110,6 @@ public:
     QToolButton *imgFr = nullptr;
     QToolButton *imgPor = nullptr;
 
-    // The pause between asking for a restart and running it, so that the last commands finish.
-    int restartDelayMs = 2000;
-
     // The lock-down, applied at start-up and switched by the two buttons.
     SystemProtection &proteccio() { return *m_proteccio; }
 
@@ -160,7 +157,7 @@ private:
     VersionPage *m_version = nullptr;
     QString m_documentsFolder;
     QString m_desktopFolder;
-    bool m_restarting = false;
+    bool m_creditRateRefused = false;
     std::unique_ptr<SystemProtection> m_proteccio;
     // Texts the last localisation kept: messages and the parts of assembled captions.
     LocalisedTexts m_texts;

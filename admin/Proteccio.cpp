@@ -47,7 +47,7 @@ constexpr PolicyValue text(const char *key, const char *name, PolicyText protect
     return {key, name, PolicyType::String, 0, protectedText, std::nullopt};
 }
 
-// "Btn_Forward" and "Btn_Print" were written twice by the original; only the final value counts.
+// "Btn_Forward" and "Btn_Print" appear once, with the value that counts.
 const PolicyValue Table[] = {
     text(Run, "Ctfmon.exe", PolicyText::Empty),
     kept(Desktop, "ScreenSaveActive", 0),
@@ -393,7 +393,7 @@ void SystemProtection::swapBootLoader(bool protect)
 Status SystemProtection::protect()
 {
     Platform &platform = m_terminal.platform();
-    // 1. The watchdog is an outside program; a missing one simply does nothing.
+    // The watchdog is an outside program; a missing one simply does nothing.
     const QString watchdog = platform.config.watchdogProgram();
     if (QFileInfo(watchdog).isFile()) {
         const Status started = platform.shell->start(watchdog);
@@ -403,11 +403,11 @@ Status SystemProtection::protect()
     } else {
         qCInfo(lcProtection) << "no watchdog at" << watchdog;
     }
-    // 2.
+    // The text-services switch has no meaning here.
     platform.shell->skip(QStringLiteral("regsvr32 /s /u msctf.dll"));
-    // 3.
+    // The lock-down of keys and mouse first, then the policies.
     setSwitches(proteccio::protectSwitches());
-    // 4. A failed write leaves the rest of the list undone, as a raised error did.
+    // A failed write leaves the rest of the list undone, as a raised error did.
     if (PolicyStore *store = platform.policies.get()) {
         const QString documents =
             m_terminal.console() ? m_terminal.console()->documentsFolder() : platform.config.documentsFolder();
@@ -419,11 +419,9 @@ Status SystemProtection::protect()
     } else {
         qCWarning(lcProtection) << "no policy store: policies not written";
     }
-    // 5.
     showBackgroundScreen(true);
-    // 6.
     swapBootLoader(true);
-    // 7.
+    // The notice goes, the bar keeps its place over the customer's windows and the clock runs.
     m_terminal.showOutOfServiceNotice(false);
     if (KioskBar *bar = m_terminal.bar()) {
         bar->setWindowKeeper(true);
@@ -436,7 +434,7 @@ Status SystemProtection::protect()
 Status SystemProtection::unprotect()
 {
     Platform &platform = m_terminal.platform();
-    // 1.
+    // The policies first: a failed write stops the rest of the list.
     if (PolicyStore *store = platform.policies.get()) {
         const Status written = proteccio::writeUnprotected(*store);
         if (!written) {
@@ -446,20 +444,18 @@ Status SystemProtection::unprotect()
     } else {
         qCWarning(lcProtection) << "no policy store: policies not written";
     }
-    // 2.
+    // The key and mouse switches go, in two parts around the notice for older systems.
     setSwitches(proteccio::unprotectSwitchesBeforeNotice());
     if (!m_ntNoticeShown && platform.lock && !platform.lock->isNtBased()) {
         m_ntNoticeShown = true;
-        m_terminal.asistent().show(MessageKind::Information,
+        m_terminal.consoleAsistent().show(MessageKind::Information,
             QStringLiteral("Es necesario un sistema operativo basado en tecnologia NT para deshabilitar esta "
                            "caracteristica"));
     }
     setSwitches(proteccio::unprotectSwitchesAfterNotice());
-    // 3.
     showBackgroundScreen(false);
-    // 4.
     swapBootLoader(false);
-    // 5.
+    // The out-of-service notice covers the terminal; the clock runs, the bar no longer rises.
     m_terminal.showOutOfServiceNotice(true);
     if (KioskBar *bar = m_terminal.bar()) {
         bar->startClock();
@@ -471,31 +467,24 @@ Status SystemProtection::unprotect()
 
 void SystemProtection::switchTo(bool protect, TfrmConfiguracio &console, const QString &differMessage)
 {
-    // 1. The new state is kept even when the restart does not follow.
+    // The new state is kept even when the restart does not follow.
     Status stored = m_terminal.settings().writeBool(keys::settings, keys::proteccio, protect);
     if (!stored) {
         qCWarning(lcProtection) << "proteccio not stored:" << stored.error();
     }
-    // 2.
     const Status applied = protect ? this->protect() : unprotect();
     if (!applied) {
         return;
     }
-    // 3.
+    // Differing password fields keep the console open: nothing is saved and no restart follows.
     if (console.passwordFieldsDiffer()) {
-        m_terminal.asistent().show(MessageKind::Error, differMessage);
+        m_terminal.consoleAsistent().show(MessageKind::Error, differMessage);
         return;
     }
-    // 4. Nothing of the watchdog is held, so there are no handles to release.
+    // Nothing of the watchdog is held, so there are no handles to release.
     console.GuardaConfiguracio();
     console.hide();
-    QTimer::singleShot(restartDelayMs, &console, [this] {
-        const Status restarted = m_terminal.platform().system->restart();
-        if (!restarted) {
-            qCWarning(lcProtection) << "restart failed:" << restarted.error();
-        }
-        m_terminal.endProgram();
-    });
+    m_terminal.restartAfterDelay();
 }
 
 } // namespace tavolin

@@ -85,11 +85,8 @@ public:
 
     // The console's buttons: stores the state, applies it and, when the two password fields
     // agree, saves the settings, hides the console and restarts the computer after
-    // `restartDelayMs`, then ends the program. `differMessage` is shown when they disagree.
+    // the terminal's pause, then ends the program. `differMessage` is shown when they disagree.
     void switchTo(bool protect, TfrmConfiguracio &console, const QString &differMessage);
-
-    // The pause before the restart, so that the last commands finish.
-    int restartDelayMs = 2000;
 
 private:
     void setSwitches(std::span<const proteccio::LockStep> steps);

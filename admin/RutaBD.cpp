@@ -11,8 +11,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcRutaBD, "tavolin.rutabd")
 
 namespace tavolin {
 
@@ -66,12 +69,19 @@ void TfrmRutaBD::FormShow()
         localise(this, formTexts(FormId::RutaBD), m_terminal.controllerFolder(), m_terminal.idiomaActual());
     m_rb1 = texts.value(QStringLiteral("rb_1"));
     m_rb2 = texts.value(QStringLiteral("rb_2"));
+    m_rb3 = texts.value(QStringLiteral("rb_3"));
 }
 
 void TfrmRutaBD::btnAceptarClick()
 {
     if (QFileInfo::exists(txtRuta->text() + QStringLiteral("/data.mdb"))) {
-        m_terminal.settings().writeString(keys::settings, keys::ruta, txtRuta->text());
+        const Status saved = m_terminal.settings().writeString(keys::settings, keys::ruta, txtRuta->text());
+        if (!saved) {
+            // Saying "saved" here would send the operator away with a terminal that cannot start.
+            qCWarning(lcRutaBD).noquote() << "database path not saved:" << saved.error();
+            m_terminal.asistent().show(MessageKind::Error, m_rb3);
+            return;
+        }
         m_terminal.asistent().show(MessageKind::Information, m_rb2);
         accept();
     } else {

@@ -30,6 +30,7 @@ private:
     Terminal &m_terminal;
     QString m_rb1;
     QString m_rb2;
+    QString m_rb3;
 };
 
 } // namespace tavolin

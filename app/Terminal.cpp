@@ -1,4 +1,5 @@
 #include "app/Terminal.h"
+#include "menus/Localitzacio.h"
 
 #include "admin/Configuracio.h"
 #include "admin/RutaBD.h"
@@ -35,8 +36,18 @@ Terminal::Terminal(const QString &controllerFolder, Platform &platform)
     , m_regional(
           platform.config.decimalSeparator(), platform.config.shortDateFormat(), platform.config.longTimeFormat())
     , m_asistent(std::make_unique<BalloonAsistent>())
+    , m_consoleAsistent(std::make_unique<BalloonAsistent>())
+    , m_restartTimer(std::make_unique<QTimer>())
 {
     loadArtwork();
+    m_restartTimer->setSingleShot(true);
+    QObject::connect(m_restartTimer.get(), &QTimer::timeout, m_restartTimer.get(), [this] {
+        const Status restarted = m_platform.system->restart();
+        if (!restarted) {
+            qCWarning(lcTerminal) << "restart failed:" << restarted.error();
+        }
+        endProgram();
+    });
 }
 
 Terminal::~Terminal()
@@ -56,6 +67,13 @@ QString Terminal::path(const QString &relative) const
 Asistent &Terminal::asistent()
 {
     return *m_asistent;
+}
+
+Asistent &Terminal::consoleAsistent()
+{
+    m_consoleAsistent->copyTextsFrom(*m_asistent);
+    m_consoleAsistent->setTitle(QStringLiteral("Tavolin"));
+    return *m_consoleAsistent;
 }
 
 IniFile Terminal::settings() const
@@ -87,11 +105,7 @@ QString Terminal::idiomaActual() const
 
 QString Terminal::languageText(const QString &section, const QString &key) const
 {
-    const QString file = idiomes::languageFile(m_controllerFolder, idiomaActual());
-    if (file.isEmpty()) {
-        return {};
-    }
-    return IniFile(file).readString(section, key).left(2047);
+    return LanguageTexts::forLanguage(m_controllerFolder, idiomaActual()).text(section, key);
 }
 
 Terminal::StartOutcome Terminal::start()
@@ -130,8 +144,18 @@ bool Terminal::handOverToUpdate()
         return false;
     }
     qCInfo(lcTerminal) << "handing over to the installer of release" << offered;
-    m_platform.shell->start(installer, {}, QFileInfo(installer).absolutePath(), WindowMode::Hidden);
-    configFtp().writeString(keys::settings, keys::verpc, offered);
+    const Status started =
+        m_platform.shell->start(installer, {}, QFileInfo(installer).absolutePath(), WindowMode::Hidden);
+    if (!started) {
+        // The release is not installed: recording it would keep the terminal from ever trying again.
+        qCWarning(lcTerminal).noquote() << "the installer of release" << offered << "did not start:" << started.error()
+                                        << "- starting normally";
+        return false;
+    }
+    const Status recorded = configFtp().writeString(keys::settings, keys::verpc, offered);
+    if (!recorded) {
+        qCWarning(lcTerminal).noquote() << "installed release not recorded:" << recorded.error();
+    }
     const QString sibling = m_platform.config.siblingProgram();
     if (QFileInfo::exists(sibling)) {
         m_platform.shell->start(sibling, {}, QFileInfo(sibling).absolutePath(), WindowMode::Hidden);
@@ -238,6 +262,16 @@ void Terminal::openCustomerHelp()
 bool Terminal::customerDialogShowing() const
 {
     return (m_configuracio && m_configuracio->isVisible()) || (m_menu && m_menu->dialogShowing());
+}
+
+void Terminal::restartAfterDelay()
+{
+    if (m_restartAsked) {
+        return;
+    }
+    m_restartAsked = true;
+    qCInfo(lcTerminal) << "restarting the computer in" << restartDelayMs << "ms";
+    m_restartTimer->start(restartDelayMs);
 }
 
 void Terminal::endProgram()

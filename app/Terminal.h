@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+class QTimer;
+
 namespace tavolin {
 
 class Asistent;
@@ -48,6 +50,9 @@ public:
     Platform &platform() { return m_platform; }
     const Regional &regional() const { return m_regional; }
     Asistent &asistent();
+    // The console's messages: balloons of their own, which the kiosk's clock never closes (it
+    // closes the kiosk's when the credit runs out); they stay until the operator answers.
+    Asistent &consoleAsistent();
 
     // The current language (the kiosk's idiomaActual, or the setting before the kiosk exists).
     QString idiomaActual() const;
@@ -82,6 +87,15 @@ public:
     // Asks the operator for the database folder (data.mdb was not found).
     void askDatabaseFolder();
 
+    // Restarts the computer after `restartDelayMs`, so that the last commands finish, then ends
+    // the program. Every restart (the console's button, protecting or unprotecting, the daily
+    // restart) goes through here; a call while one is already asked for does nothing.
+    void restartAfterDelay();
+    bool restartAsked() const { return m_restartAsked; }
+    // The pause's timer, active while the restart waits.
+    const QTimer &restartTimer() const { return *m_restartTimer; }
+    int restartDelayMs = 2000;
+
     // Ends the program: the kiosk's windows accept closing from here on, and the quit handler
     // (the program sets one that leaves the event loop) runs.
     void endProgram();
@@ -93,11 +107,14 @@ private:
     Platform &m_platform;
     Regional m_regional;
     std::unique_ptr<Asistent> m_asistent;
+    std::unique_ptr<Asistent> m_consoleAsistent;
     std::unique_ptr<TfrmMenuPrincipal> m_menuPrincipal;
     std::unique_ptr<TfrmAvisMode> m_avisMode;
     std::unique_ptr<TfrmMenu> m_menu;
     std::unique_ptr<TfrmConfiguracio> m_configuracio;
     bool m_ending = false;
+    bool m_restartAsked = false;
+    std::unique_ptr<QTimer> m_restartTimer;
     std::function<void()> m_quit;
 };
 

@@ -22,7 +22,7 @@ public:
     QString shortDateFormat() const { return m_shortDate; }
     QString longTimeFormat() const { return m_longTime; }
 
-    // Shortest text that reads back as the same double (like Delphi's FloatToStr).
+    // Shortest text that reads back as the same double.
     QString formatFloat(double value) const;
     // Fixed number of decimals ("0.00" style).
     QString formatFixed(double value, int decimals) const;

@@ -1,5 +1,7 @@
 #include "kiosk/Asistent.h"
 
+#include "app/WindowPolicy.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -106,9 +108,7 @@ MessageResult BalloonAsistent::show(MessageKind kind, const QString &text, Messa
     layout->addLayout(row);
 
     dialog.adjustSize();
-    if (QScreen *screen = QApplication::primaryScreen()) {
-        dialog.move(screen->geometry().center() - dialog.rect().center());
-    }
+    centreOnScreen(dialog);
 
     m_showing.append(&dialog);
     const int result = dialog.exec();

@@ -32,6 +32,15 @@ public:
         m_no = no;
     }
 
+    // The title and button captions of another balloon, so that two seams read alike.
+    void copyTextsFrom(const Asistent &other)
+    {
+        m_title = other.m_title;
+        m_ok = other.m_ok;
+        m_yes = other.m_yes;
+        m_no = other.m_no;
+    }
+
     virtual MessageResult show(MessageKind kind, const QString &text, MessageButtons buttons = MessageButtons::Ok) = 0;
     virtual void close() = 0;
     virtual bool isShowing() const = 0;

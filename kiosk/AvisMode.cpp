@@ -1,6 +1,7 @@
 #include "kiosk/AvisMode.h"
 
 #include "app/Terminal.h"
+#include "app/WindowPolicy.h"
 #include "menus/FormTextsCatalogue.h"
 #include "menus/Localiser.h"
 #include "menus/TextosMuntats.h"
@@ -46,20 +47,14 @@ void TfrmAvisMode::FormShow()
 void TfrmAvisMode::showEvent(QShowEvent *event)
 {
     FormShow();
-    if (QScreen *screen = QApplication::primaryScreen()) {
-        move(screen->geometry().center() - rect().center());
-    }
+    centreOnScreen(*this);
     QWidget::showEvent(event);
 }
 
 void TfrmAvisMode::closeEvent(QCloseEvent *event)
 {
     // Only the console takes the notice away (by hiding it).
-    if (m_terminal.isEnding()) {
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    refuseCloseUnlessEnding(event, m_terminal);
 }
 
 } // namespace tavolin

@@ -1,6 +1,7 @@
 #include "kiosk/MenuPrincipal.h"
 
 #include "app/Terminal.h"
+#include "app/WindowPolicy.h"
 #include "common/DateTime.h"
 #include "common/SettingsKeys.h"
 #include "common/funcions.h"
@@ -19,6 +20,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +38,12 @@ Q_LOGGING_CATEGORY(lcCoins, "tavolin.coins")
 namespace tavolin {
 
 namespace {
+
+bool isAccessFileAt(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && Database::isAccessFile(file.read(100));
+}
 
 const QString NoCredit = QStringLiteral("00:00:00");
 const QString OneMinute = QStringLiteral("00:01:00");
@@ -223,32 +231,27 @@ void TfrmMenuPrincipal::FormCreate()
     Platform &platform = m_terminal.platform();
     Shell &shell = *platform.shell;
     try {
-        // 1. The runtime libraries came from the installation CD on the original platform.
+        // The runtime libraries are part of this installation: nothing to copy from a CD.
         for (const char *copy :
             {"xcopy d:\\~TAVO~\\fce16.dll c:\\WINDOWS\\ /r /y", "xcopy d:\\~TAVO~\\fce32.dll c:\\WINDOWS\\ /r /y",
                 "xcopy d:\\~TAVO~\\AOSMTP.dll c:\\WINDOWS\\SYSTEM32\\ /r /y",
                 "xcopy d:\\~TAVO~\\QTINTF.dll c:\\WINDOWS\\SYSTEM32\\ /r /y"}) {
             shell.skip(QLatin1String(copy));
         }
-        // 2.
         ReiniciPendent = 0;
-        // 3. The update account, written at every start; the file holds a password.
+        // The update account, written at every start; the file holds a password.
         IniFile ftp = m_terminal.configFtp();
         ftp.setPrivate(true);
         ftp.writeString(keys::settings, keys::servidor, platform.config.updateServer());
         ftp.writeString(keys::settings, keys::usuari, platform.config.updateUser());
         ftp.writeString(keys::settings, keys::contrasenya, platform.config.updatePassword());
-        // 4.
         CarregaIdioma();
-        // 5.
         if (QScreen *screen = QApplication::primaryScreen()) {
             placeClockLabels(screen->geometry().width());
         }
-        // 6.
         QApplication::setOverrideCursor(Qt::ArrowCursor);
         stopClock();
         TmMostraFormularis->stop();
-        // 7.
         const IniFile settings = m_terminal.settings();
         const auto dura = Money::parse(settings.readString(keys::settings, keys::dura, QStringLiteral("0")));
         m_minutesPerUnit = dura.value_or(Money());
@@ -256,16 +259,13 @@ void TfrmMenuPrincipal::FormCreate()
         idiomaActual = settings.readString(keys::settings, keys::idioma, QStringLiteral("esp"));
         Ruta = settings.readString(keys::settings, keys::ruta, m_terminal.path(QStringLiteral("BD")));
         DirSesionsGuardades = settings.readString(keys::settings, keys::dirsesionsguardades, QString());
-        // 8.
         placeBar(settings.readInteger(keys::settings, keys::proteccio, 0) != 0);
-        // 9.
         if (!Ruta.endsWith(QLatin1Char('/'))) {
             Ruta += QLatin1Char('/');
         }
         if (!DirSesionsGuardades.endsWith(QLatin1Char('/'))) {
             DirSesionsGuardades += QLatin1Char('/');
         }
-        // 10.
         SenseBaseDades = 0;
         if (!QFileInfo::exists(Ruta + QStringLiteral("data.mdb"))) {
             qCWarning(lcKiosk) << "no data.mdb in" << Ruta << "- asking for the database folder";
@@ -273,11 +273,9 @@ void TfrmMenuPrincipal::FormCreate()
             m_terminal.askDatabaseFolder();
             m_terminal.endProgram();
         }
-        // 11.
         if (SenseBaseDades == 0) {
             PreparaTerminal();
         }
-        // 12.
         shell.skip(QStringLiteral("attrib +h -r -a -s ") + m_terminal.controllerFolder());
         shell.skip(QStringLiteral("attrib +h -r -a -s ") + Ruta + QStringLiteral("data.mdb"));
         shell.skip(QStringLiteral("attrib +h -r -a -s ") + DirSesionsGuardades + QStringLiteral("dataSesions.mdb"));
@@ -288,39 +286,39 @@ void TfrmMenuPrincipal::FormCreate()
 
 void TfrmMenuPrincipal::PreparaTerminal()
 {
-    auto fail = [this](const char *step, const QString &reason) {
+    auto fail = [this](const char *step, const QString &reason, const QString &messageKey = QStringLiteral("mp_8")) {
         qCWarning(lcKiosk).noquote() << "start-up failed at" << step << ":" << reason;
         m_terminal.asistent().setTitle(QStringLiteral("Tavolin"));
-        m_terminal.asistent().show(MessageKind::Error, message(QStringLiteral("mp_8")));
+        m_terminal.asistent().show(MessageKind::Error, message(messageKey));
     };
 
-    // 1. Bring data.mdb up to the current layout.
+    // Bring data.mdb up to the current layout.
     {
         const Result<Database> upgraded = CreaCampsiTaules(Ruta);
         if (!upgraded) {
-            fail("the database upgrade", upgraded.error());
+            // An Access file in its place has a message of its own: the operator must swap the file.
+            fail("the database upgrade", upgraded.error(),
+                isAccessFileAt(Ruta + QStringLiteral("data.mdb")) ? QStringLiteral("mp_14") : QStringLiteral("mp_8"));
             return;
         }
     }
-    // 2.
     CarregaIdioma();
-    // 3. The price stays as minutes per unit; credit is worked out from it exactly.
-    // 5. No taskbar entry.
+    // The price stays as minutes per unit; credit is worked out from it exactly.
+    // No taskbar entry.
     if (WindowSystem *windows = m_terminal.platform().windows.get()) {
         windows->hideFromTaskbar(winId());
     }
-    // 6. A docked bar keeps its docked place.
+    // A docked bar keeps its docked place.
     if (!m_docked) {
         move(x(), 695);
         resize(1024, height());
     }
-    // 7.
     SesioOberta = 0;
-    // 8. The coin acceptor. A port that cannot be opened is reported, but the customer's
+    // The coin acceptor. A port that cannot be opened is reported, but the customer's
     // restored credit is still restored below and the port is tried again every few seconds.
     const QString device = m_terminal.platform().config.serialDevice(m_portName);
     const Status opened = m_terminal.platform().serial->open(device);
-    // 9. The remaining time of an interrupted session.
+    // The remaining time of an interrupted session.
     setRemainingTime(m_terminal.settings().readTime(keys::settings, keys::tempsRestant, 0));
     if (!opened) {
         m_portFailed = true;
@@ -382,12 +380,7 @@ void TfrmMenuPrincipal::FormShow()
 
 void TfrmMenuPrincipal::closeEvent(QCloseEvent *event)
 {
-    // A window closer (ours or anyone's) must not take the kiosk's bar away.
-    if (m_terminal.isEnding()) {
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    refuseCloseUnlessEnding(event, m_terminal);
 }
 
 void TfrmMenuPrincipal::mousePressEvent(QMouseEvent *event)
@@ -499,7 +492,7 @@ void TfrmMenuPrincipal::LlegeixMoneder()
     if (m_portFailed || !port.isOpen()) {
         reopenPortIfDue();
     }
-    // 1. Whatever has arrived; complete messages are taken one per tick.
+    // Whatever has arrived; complete messages are taken one per tick.
     // Every poll is handed to the buffer, empty or not: an empty read after a pause is what
     // lets it drop a stale fragment of noise.
     const QByteArray bytes = port.isOpen() ? port.read(ReadChunk) : QByteArray();
@@ -519,30 +512,27 @@ void TfrmMenuPrincipal::LlegeixMoneder()
     }
     ConsoleSettings *console = m_terminal.console();
 
-    // 2.
     if (console && !console->documentsFolder().isEmpty()) {
         QDir().mkpath(console->documentsFolder());
     }
-    // 3. Nothing is credited while the out-of-service notice shows.
+    // Nothing is credited while the out-of-service notice shows.
     TfrmAvisMode *notice = m_terminal.avisMode();
     if (!notice || !notice->isVisible()) {
-        // 4. A running presentation closes (the idle presentation forms hook in here).
-        // 5. A session begins.
+        // A running presentation closes (the idle presentation forms hook in here).
+        // A session begins.
         if (!hasCredit() && !coin->isServiceCode()) {
             IniFile settings = m_terminal.settings();
             settings.writeInteger(keys::settings, keys::contaconexions,
                 settings.readInteger(keys::settings, keys::contaconexions, 0) + 1);
         }
-        // 6.-10. Money, bonus and credit.
+        // Money, bonus and credit.
         const std::optional<Money> factor = console ? console->conversionFactor() : Money::parse(QStringLiteral("1"));
         const BonusSettings bonus = console ? console->bonusSettings() : BonusSettings();
         const qint64 timeOfDay = platform.clock->now().time().msecsSinceStartOfDay();
         const CoinCredit credit = computeCredit(*coin, factor, m_minutesPerUnit, bonus, timeOfDay);
         addToTakings(credit.amount);
-        // 11.
         m_credit.add(credit.creditMsecs);
         lblTempsRestant->setText(m_credit.label());
-        // 12.
         if (!coin->isServiceCode()) {
             RutaSo = m_terminal.path(QStringLiteral("SO/s7.wav"));
             platform.sound->play(RutaSo);
@@ -562,12 +552,11 @@ void TfrmMenuPrincipal::LlegeixMoneder()
                                       << settings.readString(keys::settings, keys::impparcial);
         }
     }
-    // 13.
     if (!coin->isServiceCode()) {
         SesioOberta = -1;
         return;
     }
-    // 14. The service code.
+    // The service code.
     SesioOberta = 0;
     if (!console) {
         return;
@@ -603,10 +592,9 @@ void TfrmMenuPrincipal::openConsole()
 void TfrmMenuPrincipal::TmHoraTimer()
 {
     Platform &platform = m_terminal.platform();
-    // 1.-2.
     LlegeixMoneder();
     ControlaMenus();
-    // 3.-4. Real time is counted down.
+    // Real time is counted down.
     const CreditClock::TickResult tick = m_credit.tick(platform.clock->monotonicMsecs());
     if (hasCredit()) {
         if (platform.lock) {
@@ -615,9 +603,8 @@ void TfrmMenuPrincipal::TmHoraTimer()
         TmMostraFormularisTimer();
     }
     lblTempsRestant->setText(m_credit.label());
-    // 5.
     m_terminal.settings().writeTime(keys::settings, keys::tempsRestant, m_credit.remainingMsecs());
-    // 6. The warnings fire once when their mark is reached or passed, even on a late tick.
+    // The warnings fire once when their mark is reached or passed, even on a late tick.
     if (tick.oneMinute) {
         m_terminal.asistent().setTitle(QStringLiteral("Tavolin"));
         m_terminal.asistent().show(MessageKind::Information, message(QStringLiteral("mp_13")));
@@ -625,19 +612,16 @@ void TfrmMenuPrincipal::TmHoraTimer()
         RutaSo = m_terminal.path(QStringLiteral("SO/s1.wav"));
         platform.sound->play(RutaSo);
     }
-    // 7.
     lblTempsRestant->setStyleSheet(lblTempsRestant->text() < ThirtySeconds ? QStringLiteral("color: rgb(255, 0, 0);")
                                                                            : QStringLiteral("color: black;"));
     QFont f = lblTempsRestant->font();
     f.setPointSize(13);
     lblTempsRestant->setFont(f);
-    // 8.
     if (lblTempsRestant->text() == NoCredit && SesioOberta) {
         ControlaMenus();
         SesioOberta = 0;
         TancaSesio();
     }
-    // 9.
     if (lblTempsRestant->text() == NoCredit) {
         m_terminal.asistent().close();
     }
@@ -655,11 +639,10 @@ void TfrmMenuPrincipal::ControlaMenus()
 void TfrmMenuPrincipal::TancaSesio()
 {
     Platform &platform = m_terminal.platform();
-    // 1.-2.
     lblTempsRestant->setText(NoCredit);
     m_credit.clear();
     ControlaMenus();
-    // 3. End every program of the customer's that is not on the keep list.
+    // End every program of the customer's that is not on the keep list.
     const QList<ProcessInfo> processes = platform.processes->snapshot();
     for (const ProcessInfo &process : processes) {
         if (isKeptProgram(process.executableName)) {
@@ -670,11 +653,10 @@ void TfrmMenuPrincipal::TancaSesio()
             qCDebug(lcKiosk) << "could not end" << process.pid << process.executableName << ended.error();
         }
     }
-    // 4. The customer's dialogs and menus close.
+    // The customer's dialogs and menus close.
     m_terminal.closeCustomerForms();
-    // 5.
     TmMostraPresentacio_->start();
-    // 6. Windows left over are asked to close; the kiosk's own windows and kept titles stay.
+    // Windows left over are asked to close; the kiosk's own windows and kept titles stay.
     if (WindowSystem *windows = platform.windows.get()) {
         const qint64 self = QCoreApplication::applicationPid();
         for (const TopLevelWindow &window : windows->topLevelWindows()) {
@@ -684,12 +666,11 @@ void TfrmMenuPrincipal::TancaSesio()
             windows->closeWindow(window.id, WindowCloseWaitMsecs);
         }
     }
-    // 7. Nothing of this customer is left for the next one.
+    // Nothing of this customer is left for the next one.
     if (ConsoleSettings *console = m_terminal.console()) {
         BuidaCarpeta(console->documentsFolder());
         BuidaCarpeta(console->desktopFolder());
     }
-    // 8.-9.
     m_terminal.closeStartMenu();
     TmMostraFormularis->start();
 }
@@ -711,7 +692,7 @@ void TfrmMenuPrincipal::TmHoraDiariaTimer()
     const QTime now = m_terminal.platform().clock->now().time();
     lblHora->setText(now.toString(QStringLiteral("HH:mm")));
     ConsoleSettings *console = m_terminal.console();
-    if (!console || m_restarting) {
+    if (!console || m_terminal.restartAsked()) {
         return;
     }
     const std::array<RestartSlot, 2> slots = console->restartSlots();
@@ -729,13 +710,8 @@ void TfrmMenuPrincipal::TmHoraDiariaTimer()
 
 void TfrmMenuPrincipal::restartNow()
 {
-    m_restarting = true;
     qCInfo(lcKiosk) << "daily restart";
-    QTimer::singleShot(2000, this, [this]() {
-        m_terminal.platform().system->restart();
-        Q_EMIT restartRequested();
-        m_terminal.endProgram();
-    });
+    m_terminal.restartAfterDelay();
 }
 
 void TfrmMenuPrincipal::btnIniciClick()

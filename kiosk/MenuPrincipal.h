@@ -108,10 +108,6 @@ public:
     void imgIexploreClick();
     void imgVolClick();
 
-Q_SIGNALS:
-    // A restart of the computer was started (daily restart).
-    void restartRequested();
-
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -134,7 +130,6 @@ private:
     QMovie *m_happyHourMovie = nullptr;
     bool m_portFailed = false;
     qint64 m_nextReopenAt = 0;
-    bool m_restarting = false;
     bool m_docked = false;
     // The message texts as the last CarregaIdioma read them.
     LocalisedTexts m_messages;

@@ -1,5 +1,7 @@
 #include "kiosk/Password.h"
 
+#include "app/WindowPolicy.h"
+
 #include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
@@ -41,9 +43,7 @@ TPasswordDlg::TPasswordDlg(QWidget *parent)
 void TPasswordDlg::showEvent(QShowEvent *event)
 {
     txtPassword->clear();
-    if (QScreen *screen = QApplication::primaryScreen()) {
-        move(screen->geometry().center() - rect().center());
-    }
+    centreOnScreen(*this);
     QDialog::showEvent(event);
     txtPassword->setFocus();
 }

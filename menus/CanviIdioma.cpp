@@ -12,13 +12,12 @@ namespace tavolin {
 
 void switchKioskLanguage(Terminal &terminal, const QString &code, const BackgroundMenuSwitchSteps &backgroundMenuSteps)
 {
-    // 1. At once: a restart in between must come back in the chosen language.
+    // Written at once: a restart in between must come back in the chosen language.
     terminal.settings().writeString(keys::settings, keys::idioma, code);
     TfrmMenuPrincipal *bar = terminal.menuPrincipal();
     if (bar) {
-        // 2.
         bar->idiomaActual = code;
-        // 3. Only the caption: the bar's message texts follow at its next showing.
+        // Only the caption: the bar's message texts follow at its next showing.
         const FormTexts &texts = formTexts(FormId::MenuPrincipal);
         const auto section = std::find_if(texts.sections.cbegin(), texts.sections.cend(), [](const SectionKeys &s) {
             return s.section == QLatin1String("menuprincipal");
@@ -28,7 +27,7 @@ void switchKioskLanguage(Terminal &terminal, const QString &code, const Backgrou
         }
         bar->fitStartButtonText();
     }
-    // 4. and 5.
+    // The background menu follows in the new language.
     if (backgroundMenuSteps) {
         backgroundMenuSteps(code);
     }

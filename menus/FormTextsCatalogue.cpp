@@ -221,7 +221,7 @@ FormTexts avisMode()
 
 FormTexts rutaBD()
 {
-    return {u"TfrmRutaBD"_s, {messageSection(u"MsgBox_RutaBD"_s, {u"rb_1"_s, u"rb_2"_s})}};
+    return {u"TfrmRutaBD"_s, {messageSection(u"MsgBox_RutaBD"_s, {u"rb_1"_s, u"rb_2"_s, u"rb_3"_s})}};
 }
 
 // The bonus tables' labels, shared by the console and the happy-hour screen; only the group
@@ -297,7 +297,7 @@ FormTexts configuracio()
     // Controls of this build's console: the password reset, and the note that every page still to
     // come shows.
     keys += {K::caption(u"ckEsborraPassword"_s), K::text(u"lblPaginaPendent"_s)};
-    // Captions of this build's console that the original layout left unnamed in the files.
+    // Captions of the console that no older language file names.
     keys += captions({u"GbMonedero"_s, u"rbBonificacioHoras"_s, u"rbBonificacioMonedes"_s, u"lblAsumpte"_s});
 
     QStringList messages;
@@ -307,6 +307,8 @@ FormTexts configuracio()
     messages += {u"c_26"_s, u"c_28"_s};
     // Saving with a minutes-per-unit field that holds no number.
     messages += u"c_dura"_s;
+    // A save whose settings file cannot be written.
+    messages += u"c_noguardat"_s;
     return {u"TfrmConfiguracio"_s,
         {
             {u"configuracio"_s, keys},

@@ -9,11 +9,17 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
+#include <QToolButton>
+
+Q_LOGGING_CATEGORY(lcConsolePage, "tavolin.console.general")
 
 namespace tavolin {
 
@@ -49,9 +55,10 @@ GeneralPage::GeneralPage(ConsoleServices &console, QWidget *parent)
     form->addRow(
         label(this, QStringLiteral("lblConfirmarPsw"), QStringLiteral("Confirmar Contraseña")), mskConfirmaPSW);
     form->addRow(ckEsborraPassword);
-    form->addRow(label(this, QStringLiteral("lblRutaBD"), QStringLiteral("Ruta de la BD")), dirRuta);
-    form->addRow(
-        label(this, QStringLiteral("lblRutaTreball"), QStringLiteral("Ruta Sesiones Guardadas")), dirSesionsGuardades);
+    form->addRow(label(this, QStringLiteral("lblRutaBD"), QStringLiteral("Ruta de la BD")),
+        folderRow(dirRuta, QStringLiteral("btnDirRuta")));
+    form->addRow(label(this, QStringLiteral("lblRutaTreball"), QStringLiteral("Ruta Sesiones Guardadas")),
+        folderRow(dirSesionsGuardades, QStringLiteral("btnDirSesionsGuardades")));
     form->addRow(label(this, QStringLiteral("lblValitMaxim"), QStringLiteral("Validez máxima (días)")), txtValitMaxim);
     form->addRow(
         label(this, QStringLiteral("lblMinimGuardar"), QStringLiteral("Mínimo para guardar (min.)")), txtMinimGuardar);
@@ -88,6 +95,38 @@ GeneralPage::GeneralPage(ConsoleServices &console, QWidget *parent)
     });
 }
 
+QLayout *GeneralPage::folderRow(QLineEdit *field, const QString &buttonName)
+{
+    auto *row = new QHBoxLayout;
+    row->addWidget(field, 1);
+    auto *browse = new QToolButton(this);
+    browse->setObjectName(buttonName);
+    browse->setText(QStringLiteral("..."));
+    row->addWidget(browse);
+    connect(browse, &QToolButton::clicked, this, [this, field] {
+        chooseFolder(field);
+    });
+    return row;
+}
+
+void GeneralPage::chooseFolder(QLineEdit *field)
+{
+    // Qt's own dialog, as a transient of the console, so that it shows above the notice too.
+    const QString chosen = QFileDialog::getExistingDirectory(
+        this, QString(), field->text(), QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    if (chosen.isEmpty()) {
+        return;
+    }
+    // A picked folder counts as typed into the field and left.
+    if (field == dirRuta) {
+        dirRutaEnter();
+        dirRuta->setText(folderWithSeparator(chosen));
+        dirRutaExit();
+    } else {
+        field->setText(folderWithSeparator(chosen));
+    }
+}
+
 bool GeneralPage::passwordIsSet() const
 {
     return !m_storedPassword.trimmed().isEmpty();
@@ -111,23 +150,35 @@ void GeneralPage::loadPassword(const std::optional<QString> &stored)
     ckEsborraPassword->setChecked(false);
 }
 
-std::optional<QString> GeneralPage::passwordToSave()
+Result<std::optional<QString>> GeneralPage::passwordToSave()
 {
-    // Empty fields leave the password as it is. Blanks alone are no password (the service code
-    // opens the console without asking), so they are stored as none.
+    // Both fields empty leave the password as it is, and so do fields that differ: the operator
+    // hears of it (c_10) when leaving the confirmation and when closing the console. Blanks alone
+    // are no password (the service code opens the console without asking), so they are stored
+    // as none.
     QString password = m_storedPassword;
     if (ckEsborraPassword->isChecked()) {
         password.clear();
-    } else if (!mskConfirmaPSW->text().isEmpty() || !ePassword->text().isEmpty()) {
-        password =
-            mskConfirmaPSW->text().trimmed().isEmpty() ? QString() : crypto::hashPassword(mskConfirmaPSW->text());
+    } else if (passwordFieldsDiffer()) {
+        return std::optional<QString>();
+    } else if (!mskConfirmaPSW->text().isEmpty()) {
+        password = mskConfirmaPSW->text().trimmed().isEmpty() ? QString() : hashPassword(mskConfirmaPSW->text());
+        if (password.isEmpty() && !mskConfirmaPSW->text().trimmed().isEmpty()) {
+            return Result<std::optional<QString>>::failure(QStringLiteral("no password hash could be made"));
+        }
     } else if (password.trimmed().isEmpty()) {
         password.clear();
     } else if (!crypto::isPasswordHash(password)) {
-        password = crypto::hashPassword(password);
+        // An old plain-text password is stored as a hash from now on; if no hash can be made it
+        // stays as it is rather than being lost.
+        const QString hashed = hashPassword(password);
+        if (hashed.isEmpty()) {
+            return std::optional<QString>();
+        }
+        password = hashed;
     }
     m_storedPassword = password;
-    return password;
+    return std::optional<QString>(password);
 }
 
 void GeneralPage::loadDatabaseFolder(const QString &stored)
@@ -165,14 +216,14 @@ QString GeneralPage::formatDuracio(const QString &text) const
 void GeneralPage::loaded()
 {
     if (!QFileInfo(dirRuta->text()).isDir()) {
-        terminal().asistent().show(MessageKind::Error, message(QStringLiteral("c_2")));
+        terminal().consoleAsistent().show(MessageKind::Error, message(QStringLiteral("c_2")));
     }
 }
 
 void GeneralPage::mskConfirmaPSWExit()
 {
     if (passwordFieldsDiffer()) {
-        terminal().asistent().show(MessageKind::Error, message(QStringLiteral("c_10")));
+        terminal().consoleAsistent().show(MessageKind::Error, message(QStringLiteral("c_10")));
     }
 }
 
@@ -186,9 +237,15 @@ void GeneralPage::dirRutaExit()
     if (dirRuta->text() == m_rememberedRuta) {
         return;
     }
-    terminal().settings().writeString(keys::settings, keys::ruta, dirRuta->text());
+    const Status saved = terminal().settings().writeString(keys::settings, keys::ruta, dirRuta->text());
+    if (!saved) {
+        // Not remembered: the console's next save tries again.
+        qCWarning(lcConsolePage).noquote() << "database folder not saved:" << saved.error();
+        terminal().consoleAsistent().show(MessageKind::Error, message(QStringLiteral("c_noguardat")));
+        return;
+    }
     m_rememberedRuta = dirRuta->text();
-    terminal().asistent().show(MessageKind::Information, message(QStringLiteral("c_12")));
+    terminal().consoleAsistent().show(MessageKind::Information, message(QStringLiteral("c_12")));
 }
 
 void GeneralPage::txtDuracioExit()

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "admin/console/ConsolePage.h"
+#include "platform/Crypto.h"
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 
 namespace tavolin {
@@ -39,7 +41,10 @@ public:
     bool passwordFieldsDiffer() const;
     // The settings rows' view of the password: what the file holds, and what a save writes.
     void loadPassword(const std::optional<QString> &stored);
-    std::optional<QString> passwordToSave();
+    // Fails when a new password cannot be hashed: the stored one then stays.
+    Result<std::optional<QString>> passwordToSave();
+    // Makes the stored form of a new password; empty when it cannot (no random source).
+    std::function<QString(const QString &)> hashPassword = crypto::hashPassword;
 
     // The database folder as the operator last entered it; a save writes `ruta` only when the
     // field differs from it.
@@ -59,7 +64,12 @@ public:
     void dirRutaExit();
     void txtDuracioExit();
 
+    // The folder picker of a folder field.
+    void chooseFolder(QLineEdit *field);
+
 private:
+    QLayout *folderRow(QLineEdit *field, const QString &buttonName);
+
     QString m_storedPassword;
     QString m_rememberedRuta;
 };

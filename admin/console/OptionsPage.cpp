@@ -132,7 +132,7 @@ void OptionsPage::FitFondoExit()
 void OptionsPage::BtnOpcionsInternetClick()
 {
     if (terminal().settings().readBool(keys::settings, keys::proteccio, true)) {
-        terminal().asistent().show(MessageKind::Information, message(QStringLiteral("c_26")));
+        terminal().consoleAsistent().show(MessageKind::Information, message(QStringLiteral("c_26")));
         return;
     }
     Platform &platform = terminal().platform();

@@ -38,7 +38,7 @@ void addSettingsFields(
         [&general, &terminal](const std::optional<QString> &stored) {
             general.loadDatabaseFolder(stored.value_or(terminal.path(QStringLiteral("BD"))));
         },
-        [&general] {
+        [&general]() -> Result<std::optional<QString>> {
             return general.databaseFolderToSave();
         });
     table.text(settings, dirsesionsguardades, general.dirSesionsGuardades, {}, [](const QString &folder) {
@@ -88,8 +88,8 @@ void addSettingsFields(
         [&report](const std::optional<QString> &stored) {
             report.loadReportPeriod(stored);
         },
-        [&report]() -> std::optional<QString> {
-            return QString::number(report.reportPeriodIndex());
+        [&report]() -> Result<std::optional<QString>> {
+            return std::optional<QString>(QString::number(report.reportPeriodIndex()));
         });
 
     table.text(settings, txtMailServerAddr, pages.mail.txtMailServerAddr);

@@ -82,7 +82,7 @@ void SettingsTable::number(const QString &section, const QString &key, QDoubleSp
 }
 
 void SettingsTable::custom(const QString &section, const QString &key, QWidget *field,
-    std::function<void(const std::optional<QString> &)> load, std::function<std::optional<QString>()> save)
+    std::function<void(const std::optional<QString> &)> load, std::function<Result<std::optional<QString>>()> save)
 {
     m_fields.append({section, key, field, FieldKind::Custom, std::move(load), std::move(save), {}});
 }
@@ -110,11 +110,14 @@ Status SettingsTable::save(IniFile &file) const
             }
             continue;
         }
-        const std::optional<QString> value = field.save();
+        const Result<std::optional<QString>> value = field.save();
         if (!value) {
+            return Status::failure(field.key + QStringLiteral(" not saved: ") + value.error());
+        }
+        if (!value.value()) {
             continue;
         }
-        if (const Status written = file.writeString(field.section, field.key, *value); !written) {
+        if (const Status written = file.writeString(field.section, field.key, *value.value()); !written) {
             return Status::failure(field.key + QStringLiteral(" not saved: ") + written.error());
         }
     }

@@ -40,8 +40,8 @@ struct SettingField
     FieldKind kind = FieldKind::Text;
     // Shows the stored text, or nullopt when the key is missing.
     std::function<void(const std::optional<QString> &stored)> load;
-    // The text to write; nullopt leaves the key as it is.
-    std::function<std::optional<QString>()> save;
+    // The text to write; nullopt leaves the key as it is; a failure stops the save.
+    std::function<Result<std::optional<QString>>()> save;
     // Kind Step only.
     std::function<Status()> step;
 };
@@ -65,7 +65,7 @@ public:
     // A missing or unreadable number shows 0.
     void number(const QString &section, const QString &key, QDoubleSpinBox *field);
     void custom(const QString &section, const QString &key, QWidget *field,
-        std::function<void(const std::optional<QString> &)> load, std::function<std::optional<QString>()> save);
+        std::function<void(const std::optional<QString> &)> load, std::function<Result<std::optional<QString>>()> save);
     void step(std::function<Status()> step);
 
     // Fills every field from one reading of the file.

@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -52,7 +53,7 @@ public:
         m_timer.setInterval(10);
         connect(&m_timer, &QTimer::timeout, this, [this] {
             QWidget *modal = QApplication::activeModalWidget();
-            if (!modal || modal->objectName() != QLatin1String("Asistent")) {
+            if (!answering || !modal || modal->objectName() != QLatin1String("Asistent")) {
                 return;
             }
             if (auto *text = modal->findChild<QLabel *>(QStringLiteral("balloonText"))) {
@@ -65,6 +66,7 @@ public:
         m_timer.start();
     }
     QStringList texts;
+    bool answering = true;
 
 private:
     QTimer m_timer;
@@ -211,6 +213,7 @@ private Q_SLOTS:
     void folderFieldsEndInOneSeparator_data();
     void folderFieldsEndInOneSeparator();
     void leavingTheDatabaseFolder();
+    void folderPickers();
     void decimalFields_data();
     void decimalFields();
     void taxNumberFields_data();
@@ -219,6 +222,10 @@ private Q_SLOTS:
     void tabLeavesFilteredFields_data();
     void tabLeavesFilteredFields();
     void differingPasswordFields();
+    void passwordFieldsWhenClosing_data();
+    void passwordFieldsWhenClosing();
+    void noHashKeepsThePassword();
+    void unwritableSettingsAreNotReportedSaved();
     void unparsableMinutesStopTheSave();
     void versionPage();
     void bonusSwitchesExcludeEachOther_data();
@@ -229,6 +236,7 @@ private Q_SLOTS:
     void helpFollowsTheCustomerLanguage();
     void internetOptions_data();
     void internetOptions();
+    void kioskClockLeavesConsoleMessages();
     void leavingAnFtpFieldSaves();
     void closingSaves();
     void missingSessionsStoreLetsGoOfTheShare_data();
@@ -362,6 +370,39 @@ void ConfiguracioTest::leavingTheDatabaseFolder()
     focusOut(console.general().dirRuta);
     WAIT_COMPARE(rig.balloons.texts, QStringList{consoleMessage(QStringLiteral("c_12"))});
     QCOMPARE(rig.stored(keys::ruta), std::optional<QString>(other));
+}
+
+void ConfiguracioTest::folderPickers()
+{
+    Rig rig;
+    TfrmConfiguracio &console = rig.console();
+    const QString chosen = rig.controller() + QStringLiteral("/elegida");
+    QVERIFY(QDir().mkpath(chosen));
+    auto pick = [&](const QString &button) {
+        bool qtDialog = false;
+        whenModal([&](QWidget *modal) {
+            auto *dialog = qobject_cast<QFileDialog *>(modal);
+            qtDialog = dialog && dialog->testOption(QFileDialog::DontUseNativeDialog);
+            if (dialog) {
+                dialog->setDirectory(chosen);
+                static_cast<QDialog *>(dialog)->accept(); // public in QDialog, the file dialog's own runs
+            }
+        });
+        console.findChild<QToolButton *>(button)->click();
+        QVERIFY(qtDialog);
+    };
+
+    // The database folder: a pick is a change of the field, written at once and confirmed.
+    pick(QStringLiteral("btnDirRuta"));
+    QCOMPARE(console.general().dirRuta->text(), chosen + QLatin1Char('/'));
+    QCOMPARE(rig.stored(keys::ruta), std::optional<QString>(chosen + QLatin1Char('/')));
+    WAIT_COMPARE(rig.balloons.texts, QStringList{consoleMessage(QStringLiteral("c_12"))});
+
+    pick(QStringLiteral("btnDirSesionsGuardades"));
+    QCOMPARE(console.general().dirSesionsGuardades->text(), chosen + QLatin1Char('/'));
+    // Closing saves it, as a typed folder.
+    console.reject();
+    QCOMPARE(rig.stored(keys::dirsesionsguardades), std::optional<QString>(chosen + QLatin1Char('/')));
 }
 
 void ConfiguracioTest::decimalFields_data()
@@ -517,6 +558,91 @@ void ConfiguracioTest::differingPasswordFields()
     QVERIFY(!console.passwordIsSet());
 }
 
+void ConfiguracioTest::passwordFieldsWhenClosing_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("confirmation");
+    QTest::addColumn<QString>("storedAfter"); // the password that opens the console afterwards
+    QTest::addColumn<bool>("differ");
+    QTest::newRow("both empty") << ""
+                                << ""
+                                << "operator" << false;
+    QTest::newRow("first field only") << "nueva"
+                                      << ""
+                                      << "operator" << true;
+    QTest::newRow("confirmation only") << ""
+                                       << "nueva"
+                                       << "operator" << true;
+    QTest::newRow("fields differ") << "nueva"
+                                   << "nueve"
+                                   << "operator" << true;
+    QTest::newRow("fields agree") << "nueva"
+                                  << "nueva"
+                                  << "nueva" << false;
+}
+
+void ConfiguracioTest::passwordFieldsWhenClosing()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, confirmation);
+    QFETCH(QString, storedAfter);
+    QFETCH(bool, differ);
+    Rig rig("password=" + crypto::hashPassword(QStringLiteral("operator")).toLatin1() + "\r\n");
+    TfrmConfiguracio &console = rig.console();
+    console.show();
+    rig.balloons.texts.clear();
+    console.general().ePassword->setText(first);
+    console.general().mskConfirmaPSW->setText(confirmation);
+    console.reject(); // Escape; the window manager's close request ends the same way
+    QVERIFY(!console.isVisible());
+    const QString stored = rig.stored(keys::password).value_or(QString());
+    QVERIFY(crypto::verifyPassword(storedAfter, stored));
+    QVERIFY(console.checkPassword(storedAfter));
+    QCOMPARE(rig.balloons.texts, differ ? QStringList{consoleMessage(QStringLiteral("c_10"))} : QStringList());
+}
+
+void ConfiguracioTest::noHashKeepsThePassword()
+{
+    // With no random source no hash can be made: the old password stays and the save says it failed.
+    Rig rig("password=" + crypto::hashPassword(QStringLiteral("operator")).toLatin1() + "\r\n");
+    TfrmConfiguracio &console = rig.console();
+    const auto before = rig.stored(keys::password);
+    console.general().hashPassword = [](const QString &) {
+        return QString();
+    };
+    console.general().ePassword->setText(QStringLiteral("nueva"));
+    console.general().mskConfirmaPSW->setText(QStringLiteral("nueva"));
+    QVERIFY(!console.GuardaConfiguracio());
+    QCOMPARE(rig.stored(keys::password), before);
+    QVERIFY(console.checkPassword(QStringLiteral("operator")));
+    QCOMPARE(rig.balloons.texts, QStringList{consoleMessage(QStringLiteral("c_noguardat"))});
+}
+
+void ConfiguracioTest::unwritableSettingsAreNotReportedSaved()
+{
+    Rig rig;
+    TfrmConfiguracio &console = rig.console();
+    QVERIFY(!consoleMessage(QStringLiteral("c_noguardat")).isEmpty());
+    // A folder where the settings file goes: every write fails, even as root.
+    const QString path = rig.terminal->settings().path();
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QDir().mkpath(path));
+
+    QVERIFY(!console.GuardaConfiguracio());
+    QCOMPARE(rig.balloons.texts, QStringList{consoleMessage(QStringLiteral("c_noguardat"))});
+
+    // The database folder field: no c_12, and the next save tries again.
+    rig.balloons.texts.clear();
+    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(console.general().dirRuta, &in);
+    console.general().dirRuta->setText(rig.controller() + QStringLiteral("/otra/"));
+    focusOut(console.general().dirRuta);
+    WAIT_COMPARE(rig.balloons.texts, QStringList{consoleMessage(QStringLiteral("c_noguardat"))});
+    QVERIFY(QDir(path).removeRecursively());
+    QVERIFY(console.GuardaConfiguracio());
+    QCOMPARE(rig.stored(keys::ruta), std::optional<QString>(rig.controller() + QStringLiteral("/otra/")));
+}
+
 void ConfiguracioTest::unparsableMinutesStopTheSave()
 {
     Rig rig;
@@ -604,7 +730,7 @@ void ConfiguracioTest::restartAndEndGoThroughTheSystem()
     QFETCH(bool, restart);
     Rig rig;
     TfrmConfiguracio &console = rig.console();
-    console.restartDelayMs = 0;
+    rig.terminal->restartDelayMs = 0;
     auto *widget = console.findChild<QWidget *>(control);
     QVERIFY(widget);
     rig.commands().clear();
@@ -674,6 +800,28 @@ void ConfiguracioTest::internetOptions()
         WAIT_COMPARE(rig.balloons.texts, QStringList{consoleMessage(QStringLiteral("c_26"))});
         QVERIFY(rig.commands().isEmpty());
     }
+}
+
+void ConfiguracioTest::kioskClockLeavesConsoleMessages()
+{
+    // Without credit every clock tick closes the kiosk's balloons; a console message stays.
+    Rig rig("proteccio=1\r\n");
+    rig.balloons.answering = false;
+    bool showingAfterTicks = false;
+    QString text;
+    whenModal([&](QWidget *modal) {
+        for (int tick = 0; tick < 3; ++tick) {
+            rig.terminal->menuPrincipal()->TmHoraTimer();
+        }
+        showingAfterTicks = modal->isVisible();
+        if (auto *label = modal->findChild<QLabel *>(QStringLiteral("balloonText"))) {
+            text = label->text();
+        }
+        clickModalButton(QStringLiteral("btnOk"));
+    });
+    rig.console().options().BtnOpcionsInternet->click();
+    QVERIFY(showingAfterTicks);
+    QCOMPARE(text, consoleMessage(QStringLiteral("c_26")));
 }
 
 void ConfiguracioTest::leavingAnFtpFieldSaves()

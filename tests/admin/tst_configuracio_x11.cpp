@@ -2,6 +2,8 @@
 #include "admin/Configuracio.h"
 #include "admin/console/GeneralPage.h"
 #include "app/Terminal.h"
+#include "kiosk/AvisMode.h"
+#include "platform/linux/X11WindowSystem.h"
 #include "support/Doubles.h"
 #include "support/ModalHelper.h"
 #include "support/TestFolder.h"
@@ -22,6 +24,7 @@ class ConfiguracioX11Test : public QObject
 
 private Q_SLOTS:
     void everyPage();
+    void aboveTheOutOfServiceNotice();
 };
 
 void ConfiguracioX11Test::everyPage()
@@ -60,6 +63,45 @@ void ConfiguracioX11Test::everyPage()
         QVERIFY2(console->grab().save(file), qPrintable(file));
     }
     console->hide();
+}
+
+void ConfiguracioX11Test::aboveTheOutOfServiceNotice()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        QSKIP("needs the X display that ./test starts");
+    }
+    TestFolder folder;
+    QVERIFY(installDeliveredFiles(folder));
+    QVERIFY(folder.write(QStringLiteral("controller/infoTavolin.ini"), "[settings]\r\nproteccio=0\r\n"));
+    TestPlatform test(folder);
+    Terminal terminal(folder.controllerFolder(), *test.platform);
+    clickModalButton(QStringLiteral("btnOk")); // no coin acceptor in this test
+    QCOMPARE(terminal.start(), Terminal::StartOutcome::Running);
+    QWidget *notice = terminal.avisMode();
+    QVERIFY(notice->isVisible()); // an unprotected terminal shows it
+    QVERIFY(QTest::qWaitForWindowExposed(notice, ProcessWaitMsecs));
+
+    TfrmConfiguracio *console = terminal.configuracio();
+    console->show();
+    QVERIFY(QTest::qWaitForWindowExposed(console, ProcessWaitMsecs));
+    auto opened = X11WindowSystem::open();
+    QVERIFY2(opened, qPrintable(opened.error()));
+    X11WindowSystem &windows = *opened.value();
+    // Topmost first.
+    auto position = [&windows](const QWidget *widget) {
+        const QList<TopLevelWindow> list = windows.topLevelWindows();
+        for (int i = 0; i < list.size(); ++i) {
+            if (list[i].id == widget->winId()) {
+                return i;
+            }
+        }
+        return -1;
+    };
+    WAIT_VERIFY(position(console) >= 0 && position(notice) >= 0);
+    QVERIFY2(position(console) < position(notice),
+        qPrintable(QStringLiteral("console at %1, notice at %2").arg(position(console)).arg(position(notice))));
+    console->hide();
+    terminal.endProgram();
 }
 
 QTEST_MAIN(ConfiguracioX11Test)

@@ -460,7 +460,7 @@ void ProteccioTest::buttonWithDifferingPasswords()
 
     Rig rig(protect ? QByteArray("proteccio=0\r\n") : QByteArray("proteccio=1\r\n"));
     rig.start();
-    rig.console().proteccio().restartDelayMs = 10;
+    rig.terminal->restartDelayMs = 10;
     rig.console().general().ePassword->setText(QStringLiteral("uno"));
     rig.console().general().mskConfirmaPSW->setText(QStringLiteral("dos"));
     rig.lock->steps.clear();
@@ -480,7 +480,7 @@ void ProteccioTest::buttonWithDifferingPasswords()
         std::optional<QString>(protect ? QStringLiteral("1") : QStringLiteral("0")));
     QCOMPARE(rig.store().readDword(Comdlg32, QStringLiteral("NoPlacesBar")), std::optional<quint32>(protect ? 1 : 0));
     QCOMPARE(rig.lock->steps, protect ? ProtectOrder : UnprotectOrder);
-    QTest::qWait(100);
+    QVERIFY(!rig.terminal->restartAsked());
     QVERIFY(!rig.restartRequested());
     QVERIFY(!QFile::exists(rig.folder.restartLog()));
     QVERIFY(!rig.terminal->isEnding());
@@ -491,12 +491,13 @@ void ProteccioTest::buttonRestarts()
 {
     Rig rig(QByteArray("proteccio=1\r\n"));
     rig.start();
-    rig.console().proteccio().restartDelayMs = 10;
+    rig.terminal->restartDelayMs = 10;
     rig.console().show();
     rig.console().general().txtDuracio->setText(QStringLiteral("45"));
 
     rig.console().btnDesproteger->click();
     QVERIFY(!rig.console().isVisible());
+    QVERIFY(rig.terminal->restartTimer().isActive());
     QVERIFY(!rig.restartRequested()); // only after the pause
     WAIT_VERIFY(rig.terminal->isEnding());
     QVERIFY(rig.restartRequested());

@@ -11,6 +11,7 @@
 #include "support/WaitFor.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -98,6 +99,10 @@ void StartupTest::releaseHandOver_data()
     QTest::newRow("newer, installer tampered") << "7"
                                                << "6"
                                                << "tampered" << false << "6";
+    // Authentic but it cannot run: the release is not recorded as installed.
+    QTest::newRow("newer, installer does not start") << "7"
+                                                     << "6"
+                                                     << "not executable" << false << "6";
 }
 
 void StartupTest::releaseHandOver()
@@ -117,6 +122,10 @@ void StartupTest::releaseHandOver()
     }
     if (installer != QLatin1String("none")) {
         prepareRelease(folder, installer == QLatin1String("tampered"));
+    }
+    if (installer == QLatin1String("not executable")) {
+        QVERIFY(QFile::setPermissions(folder.filePath(QStringLiteral("controller/ftp/ultimaversio/setup")),
+            QFile::ReadOwner | QFile::WriteOwner));
     }
     QVERIFY(folder.write(QStringLiteral("controller/Opnova"), "#!/bin/sh\n"));
     TestPlatform test(folder);
@@ -272,7 +281,24 @@ void StartupTest::databasePathDialog()
     QCOMPARE(dialog.result(), 0);
     QVERIFY(!terminal.settings().readRaw(keys::settings, keys::ruta));
 
+    // A settings file that cannot be written: no "saved", the dialog stays open.
+    const QString settingsPath = terminal.settings().path();
+    QVERIFY(QDir().mkpath(settingsPath)); // a folder where the file goes: every write fails, even as root
+    QString shown;
+    whenModal([&shown](QWidget *modal) {
+        if (auto *text = modal->findChild<QLabel *>(QStringLiteral("balloonText"))) {
+            shown = text->text();
+        }
+        clickModalButton(QStringLiteral("btnOk"));
+    });
     dialog.txtRuta->setText(folder.filePath(QStringLiteral("controller/BD")));
+    dialog.btnAceptarClick();
+    QCOMPARE(shown, terminal.languageText(QStringLiteral("MsgBox_RutaBD"), QStringLiteral("rb_3")));
+    QVERIFY(!shown.isEmpty());
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.result(), 0);
+    QVERIFY(QDir(settingsPath).removeRecursively());
+
     clickModalButton(QStringLiteral("btnOk"));
     dialog.btnAceptarClick();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
@@ -298,7 +324,8 @@ void StartupTest::accessFileIsRefusedAtStart()
         modal->close();
     });
     QCOMPARE(terminal.start(), Terminal::StartOutcome::Running);
-    QCOMPARE(shown, terminal.languageText(QStringLiteral("MsgBox_MenuPrincipal"), QStringLiteral("mp_8")));
+    // The file's own message, not the generic start-up failure.
+    QCOMPARE(shown, terminal.languageText(QStringLiteral("MsgBox_MenuPrincipal"), QStringLiteral("mp_14")));
     QVERIFY(!shown.isEmpty());
     terminal.endProgram();
 }

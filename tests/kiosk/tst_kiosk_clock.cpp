@@ -278,6 +278,7 @@ void KioskClockTest::dailyRestart()
 
     KioskRig rig;
     QVERIFY(rig.ready);
+    rig.terminal->restartDelayMs = 10;
     TfrmConfiguracio *console = rig.terminal->configuracio();
     (slot == 0 ? console->options().ckReinicia : console->options().ckReinicia1)->setChecked(enabled);
     (slot == 0 ? console->options().calReinicia : console->options().calReinicia1)
@@ -291,10 +292,10 @@ void KioskClockTest::dailyRestart()
         QVERIFY(rig.terminal->isEnding());
         // Further ticks in the same minute start no second restart.
         rig.bar->TmHoraDiariaTimer();
-        QTest::qWait(2500);
+        QVERIFY(!rig.terminal->restartTimer().isActive());
         QCOMPARE(rig.test->shell->commands.size(), 1);
     } else {
-        QTest::qWait(2500);
+        QVERIFY(!rig.terminal->restartAsked());
         QVERIFY(rig.test->shell->commands.isEmpty());
         QVERIFY(!rig.terminal->isEnding());
     }
@@ -304,6 +305,7 @@ void KioskClockTest::dailyRestartWaitsForTheSession()
 {
     KioskRig rig;
     QVERIFY(rig.ready);
+    rig.terminal->restartDelayMs = 10;
     TfrmConfiguracio *console = rig.terminal->configuracio();
     console->options().ckReinicia->setChecked(true);
     console->options().calReinicia->setTime(rig.test->clock->now().time());
@@ -313,14 +315,12 @@ void KioskClockTest::dailyRestartWaitsForTheSession()
 
     rig.bar->TmHoraDiariaTimer();
     QCOMPARE(rig.bar->ReiniciPendent, -1);
-    QTest::qWait(2500);
-    QVERIFY(rig.test->shell->commands.isEmpty());
+    QVERIFY(!rig.terminal->restartAsked());
 
     // The minute passes while the customer still has time: still waiting.
     rig.tick(61'000);
     rig.bar->TmHoraDiariaTimer();
-    QTest::qWait(2500);
-    QVERIFY(rig.test->shell->commands.isEmpty());
+    QVERIFY(!rig.terminal->restartAsked());
 
     // The credit runs out (one late tick crosses the one-minute balloon too): the next daily
     // tick restarts.
@@ -329,6 +329,7 @@ void KioskClockTest::dailyRestartWaitsForTheSession()
     QCOMPARE(balloons.texts.size(), 1);
     QCOMPARE(rig.label(), QStringLiteral("00:00:00"));
     rig.bar->TmHoraDiariaTimer();
+    QVERIFY(rig.terminal->restartTimer().isActive());
     WAIT_COMPARE(rig.test->shell->commands.size(), 1);
     QVERIFY(rig.terminal->isEnding());
 }
