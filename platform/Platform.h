@@ -3,6 +3,7 @@
 #include "platform/CdBurner.h"
 #include "platform/Clock.h"
 #include "platform/DesktopLock.h"
+#include "platform/FtpEngine.h"
 #include "platform/PlatformConfig.h"
 #include "platform/PolicyStore.h"
 #include "platform/ProcessTable.h"
@@ -35,6 +36,8 @@ struct Platform
     std::unique_ptr<PolicyStore> policies;
     std::unique_ptr<DesktopLock> lock;
     std::unique_ptr<CdBurner> cdBurner;
+    // Logs to "ftpw_pgm.log" in the controller's folder.
+    std::unique_ptr<FtpEngine> ftp;
 };
 
 // The Linux implementations, configured by tavolin-platform.ini in `controllerFolder`.

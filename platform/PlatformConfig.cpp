@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcPlatformConfig, "tavolin.platformconfig")
 
 namespace tavolin {
@@ -219,6 +221,21 @@ QString PlatformConfig::updatePassword() const
 QString PlatformConfig::updatePublicKey() const
 {
     return pathValue("update", "publickey", QStringLiteral("ftp/release.pub"));
+}
+
+int PlatformConfig::ftpTimeoutSecs() const
+{
+    bool ok = false;
+    const int secs = value("ftp", "timeout", {}).toInt(&ok);
+    if (!ok || secs < 1) {
+        return 10;
+    }
+    return std::min(secs, 600);
+}
+
+QString PlatformConfig::ftpCaFile() const
+{
+    return absolute(value("ftp", "cafile", {}));
 }
 
 } // namespace tavolin

@@ -66,6 +66,11 @@ public:
     QString updatePassword() const;
     QString updatePublicKey() const; // absolute path
 
+    // Seconds an FTP connection may wait for a connection, a reply or a stalled transfer.
+    int ftpTimeoutSecs() const;
+    // Certificates that verify FTP servers offering TLS (absolute path); empty: the system's store.
+    QString ftpCaFile() const;
+
 private:
     QString value(const char *section, const char *key, const QString &defaultValue) const;
     // A path setting: blank means the default, a relative path is resolved in the controller's folder.

@@ -2,12 +2,16 @@
 
 #include "admin/InputFilters.h"
 #include "admin/console/Widgets.h"
+#include "app/Terminal.h"
+#include "net/PujaContadors.h"
+#include "platform/Platform.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 
 namespace tavolin {
 
@@ -51,6 +55,36 @@ FtpPage::FtpPage(ConsoleServices &console, QWidget *parent)
         m_console.onLeave(account, [this] {
             txtFtpExit();
         });
+    }
+    // Toggled rather than clicked: loading the settings moves the boxes too.
+    connect(ckGuardaSesionsFTP, &QCheckBox::toggled, this, &FtpPage::ckFtpClick);
+    connect(ckConsultaContadors, &QCheckBox::toggled, this, &FtpPage::ckFtpClick);
+    ckFtpClick();
+
+    // The terminal is asked only when the timer fires, once the console exists.
+    m_counterUpload = new CounterUploader(
+        [this]() {
+            return terminal().platform().ftp.get();
+        },
+        [this]() -> std::optional<CounterUpload> {
+            Platform &platform = terminal().platform();
+            if (!platform.system || !platform.clock) {
+                return std::nullopt;
+            }
+            return prepareCounterUpload(ckConsultaContadors->isChecked(), txtNIFLletra->text(), txtNIFEmpresa->text(),
+                terminal().settings(), platform.system->computerName(), platform.clock->now(),
+                terminal().controllerFolder(), terminal().regional());
+        },
+        this);
+    m_counterUpload->TmPujaContadors->start();
+}
+
+void FtpPage::ckFtpClick()
+{
+    const bool on = ckGuardaSesionsFTP->isChecked() || ckConsultaContadors->isChecked();
+    for (QLineEdit *field : {txtServidorFTP, txtUsuariFTP, txtContrasenyaFTP, txtNomEmpresa, txtDireccioEmpresa,
+             txtPoblacioEmpresa, txtTelefonEmpresa, txtNIFEmpresa, txtNIFLletra}) {
+        field->setEnabled(on);
     }
 }
 

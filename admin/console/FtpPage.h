@@ -7,6 +7,8 @@ class QLineEdit;
 
 namespace tavolin {
 
+class CounterUploader;
+
 // "Configuración ftp" (TabSheet8): the saved-sessions store and the counter upload on the FTP
 // server, the FTP account, and the company data the upload carries.
 class FtpPage final : public ConsolePage
@@ -29,6 +31,17 @@ public:
 
     // Leaving any of the account fields saves every setting at once.
     void txtFtpExit();
+    // The handler both check boxes share: the account and company fields are switched on
+    // exactly while either box is ticked.
+    void ckFtpClick();
+
+    // The counter upload; its timer TmPujaContadors runs from the console's creation.
+    CounterUploader &counterUpload() { return *m_counterUpload; }
+
+    void loaded() override { ckFtpClick(); }
+
+private:
+    CounterUploader *m_counterUpload = nullptr;
 };
 
 } // namespace tavolin

@@ -1,6 +1,7 @@
 #include "platform/Platform.h"
 
 #include "platform/linux/AlsaSound.h"
+#include "platform/linux/CurlFtpEngine.h"
 #include "platform/linux/FilePolicyStore.h"
 #include "platform/linux/LibisoburnCdBurner.h"
 #include "platform/linux/LinuxProcessTable.h"
@@ -16,6 +17,15 @@ Q_LOGGING_CATEGORY(lcPlatform, "tavolin.platform")
 
 namespace tavolin {
 
+CurlFtpSettings ftpSettings(const PlatformConfig &config, const QString &logFileName)
+{
+    CurlFtpSettings settings;
+    settings.timeoutSecs = config.ftpTimeoutSecs();
+    settings.caFile = config.ftpCaFile();
+    settings.logFile = config.controllerFolder() + QLatin1Char('/') + logFileName;
+    return settings;
+}
+
 std::unique_ptr<Platform> createLinuxPlatform(const QString &controllerFolder)
 {
     auto platform = std::make_unique<Platform>(controllerFolder);
@@ -29,6 +39,7 @@ std::unique_ptr<Platform> createLinuxPlatform(const QString &controllerFolder)
     platform->policies = std::make_unique<FilePolicyStore>(platform->config.policiesFile());
     platform->cdBurner = std::make_unique<LibisoburnCdBurner>(LibisoburnCdBurner::Settings{
         platform->config.cdBurnFolder(), platform->config.cdBurnTarget(), platform->config.cdImageCapacityBytes()});
+    platform->ftp = std::make_unique<CurlFtpEngine>(ftpSettings(platform->config, QStringLiteral("ftpw_pgm.log")));
 
     // The window system and the desktop lock act on the X display; the offscreen platform has none.
     platform->windows = std::make_unique<NoWindowSystem>();

@@ -12,6 +12,7 @@
 #include "common/SettingsKeys.h"
 #include "kiosk/MenuPrincipal.h"
 #include "menus/Localitzacio.h"
+#include "net/PujaContadors.h"
 #include "platform/Crypto.h"
 #include "support/Doubles.h"
 #include "support/ModalHelper.h"
@@ -238,6 +239,7 @@ private Q_SLOTS:
     void internetOptions();
     void kioskClockLeavesConsoleMessages();
     void leavingAnFtpFieldSaves();
+    void ftpFieldsFollowTheTwoBoxes();
     void closingSaves();
     void missingSessionsStoreLetsGoOfTheShare_data();
     void missingSessionsStoreLetsGoOfTheShare();
@@ -471,7 +473,8 @@ void ConfiguracioTest::taxNumberFields()
     QFETCH(QString, field);
     QFETCH(QString, typed);
     QFETCH(QString, shown);
-    Rig rig;
+    // The FTP page's fields take input while one of its boxes is ticked.
+    Rig rig("ckGuardaSesionsFTP=1\r\n");
     auto *edit = rig.console().findChild<QLineEdit *>(field);
     QVERIFY(edit);
     edit->clear();
@@ -510,7 +513,8 @@ void ConfiguracioTest::tabLeavesFilteredFields()
 {
     QFETCH(QString, field);
     QFETCH(int, page);
-    Rig rig;
+    // The FTP page's fields take input while one of its boxes is ticked.
+    Rig rig("ckGuardaSesionsFTP=1\r\n");
     TfrmConfiguracio &console = rig.console();
     console.showPage(page);
     auto *edit = console.findChild<QLineEdit *>(field);
@@ -826,7 +830,8 @@ void ConfiguracioTest::kioskClockLeavesConsoleMessages()
 
 void ConfiguracioTest::leavingAnFtpFieldSaves()
 {
-    Rig rig;
+    // The FTP page's fields take input while one of its boxes is ticked.
+    Rig rig("ckGuardaSesionsFTP=1\r\n");
     TfrmConfiguracio &console = rig.console();
     console.options().txtMoneda->setText(QStringLiteral("£"));
     for (QLineEdit *field :
@@ -841,6 +846,35 @@ void ConfiguracioTest::leavingAnFtpFieldSaves()
         WAIT_COMPARE(rig.stored(keys::Moneda), std::optional<QString>(QStringLiteral("£")));
         QCOMPARE(rig.stored(field->objectName()), std::optional<QString>(QStringLiteral("new value")));
     }
+}
+
+void ConfiguracioTest::ftpFieldsFollowTheTwoBoxes()
+{
+    Rig rig("ckConsultaContadors=1\r\n");
+    FtpPage &ftp = rig.console().ftp();
+    const QList<QLineEdit *> fields{ftp.txtServidorFTP, ftp.txtUsuariFTP, ftp.txtContrasenyaFTP, ftp.txtNomEmpresa,
+        ftp.txtDireccioEmpresa, ftp.txtPoblacioEmpresa, ftp.txtTelefonEmpresa, ftp.txtNIFEmpresa, ftp.txtNIFLletra};
+    auto enabled = [&]() {
+        int n = 0;
+        for (QLineEdit *field : fields) {
+            n += field->isEnabled() ? 1 : 0;
+        }
+        return n;
+    };
+    QVERIFY(ftp.ckConsultaContadors->isChecked());
+    QCOMPARE(enabled(), fields.size());
+    ftp.ckConsultaContadors->click();
+    QCOMPARE(enabled(), 0);
+    ftp.ckGuardaSesionsFTP->click();
+    QCOMPARE(enabled(), fields.size());
+    ftp.ckConsultaContadors->click();
+    QCOMPARE(enabled(), fields.size());
+    ftp.ckGuardaSesionsFTP->click();
+    ftp.ckConsultaContadors->click();
+    QCOMPARE(enabled(), 0);
+    // The counter upload waits on its quarter-hour timer from the console's creation.
+    QVERIFY(ftp.counterUpload().TmPujaContadors->isActive());
+    QCOMPARE(ftp.counterUpload().TmPujaContadors->interval(), 900000);
 }
 
 void ConfiguracioTest::closingSaves()

@@ -61,6 +61,8 @@ private Q_SLOTS:
         QCOMPARE(config.updateUser(), QStringLiteral("actualizacion"));
         QCOMPARE(config.updatePassword(), QStringLiteral("pim840"));
         QCOMPARE(config.updatePublicKey(), c + QStringLiteral("/ftp/release.pub"));
+        QCOMPARE(config.ftpTimeoutSecs(), 10);
+        QCOMPARE(config.ftpCaFile(), QString());
     }
 
     void readsEveryKey()
@@ -106,7 +108,10 @@ private Q_SLOTS:
             "publickey=keys/release.pub\r\n"
             "[cdburn]\r\n"
             "target=stdio:images/cd.iso\r\n"
-            "capacity=4482\r\n"));
+            "capacity=4482\r\n"
+            "[ftp]\r\n"
+            "timeout= 4\r\n"
+            "cafile=certs/ca.pem\r\n"));
         const PlatformConfig config(c);
         QCOMPARE(config.serialDevice(QStringLiteral("COM1")), QStringLiteral("/dev/ttyUSB0"));
         QCOMPARE(config.serialDevice(QStringLiteral("COM2")), QStringLiteral("/dev/ttyACM1"));
@@ -139,6 +144,8 @@ private Q_SLOTS:
         QCOMPARE(config.updateUser(), QStringLiteral("terminal7"));
         QCOMPARE(config.updatePassword(), QStringLiteral(" s3cret "));
         QCOMPARE(config.updatePublicKey(), c + QStringLiteral("/keys/release.pub"));
+        QCOMPARE(config.ftpTimeoutSecs(), 4);
+        QCOMPARE(config.ftpCaFile(), c + QStringLiteral("/certs/ca.pem"));
     }
 
     // A blank path falls back to its default, while a blank command switches the command off.
