@@ -393,6 +393,16 @@ QString TfrmConfiguracio::minimumToSave() const
     return m_general->txtMinimGuardar->text();
 }
 
+QString TfrmConfiguracio::sessionsFolder() const
+{
+    return m_general->dirSesionsGuardades->text();
+}
+
+QString TfrmConfiguracio::sessionValidity() const
+{
+    return m_general->txtValitMaxim->text();
+}
+
 int TfrmConfiguracio::reportPeriodIndex() const
 {
     return m_report->reportPeriodIndex();

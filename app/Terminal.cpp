@@ -2,6 +2,7 @@
 
 #include "admin/Configuracio.h"
 #include "admin/RutaBD.h"
+#include "app/BarKioskSession.h"
 #include "common/SettingsKeys.h"
 #include "kiosk/Asistent.h"
 #include "kiosk/AvisMode.h"
@@ -151,7 +152,7 @@ Terminal::StartOutcome Terminal::createForms()
     // The order matters: the console's start-up reads the kiosk's folders and starts its clock.
     m_avisMode = std::make_unique<TfrmAvisMode>(*this);
     m_menu = std::make_unique<TfrmMenu>(*this);
-    m_savedSessions = std::make_unique<SavedSessions>(*this);
+    m_savedSessions = std::make_unique<SavedSessions>(*this, std::make_unique<BarKioskSession>(*this));
     m_savedSessions->attach(*m_menu);
     // A save or a recovery that a stop cut short is settled before the clock first runs.
     m_savedSessions->settlePending();

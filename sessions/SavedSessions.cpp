@@ -1,17 +1,15 @@
 #include "sessions/SavedSessions.h"
 
-#include "admin/Configuracio.h"
+#include "app/FormInterfaces.h"
 #include "app/Terminal.h"
 #include "common/SettingsKeys.h"
 #include "kiosk/Menu.h"
-#include "kiosk/MenuPrincipal.h"
 #include "platform/Platform.h"
 #include "sessions/GuardarSesion.h"
 #include "sessions/KioskSession.h"
 #include "sessions/LocalSessionStore.h"
 #include "sessions/RecuperarSesion.h"
 
-#include <QLineEdit>
 #include <QLoggingCategory>
 #include <QTimer>
 
@@ -20,88 +18,6 @@ Q_LOGGING_CATEGORY(lcSavedSessions, "tavolin.sessions")
 namespace tavolin {
 
 namespace {
-
-// The kiosk bar as the session dialogs see it.
-class BarKioskSession final : public KioskSession
-{
-public:
-    explicit BarKioskSession(Terminal &terminal)
-        : m_terminal(terminal)
-    { }
-
-    void stopClock() override
-    {
-        if (TfrmMenuPrincipal *bar = m_terminal.menuPrincipal()) {
-            bar->stopClock();
-        }
-    }
-    void startClock() override
-    {
-        if (TfrmMenuPrincipal *bar = m_terminal.menuPrincipal()) {
-            bar->startClock();
-        }
-    }
-    bool clockRunning() const override
-    {
-        TfrmMenuPrincipal *bar = m_terminal.menuPrincipal();
-        return bar && bar->TmHora->isActive();
-    }
-    qint64 remainingMsecs() const override
-    {
-        TfrmMenuPrincipal *bar = m_terminal.menuPrincipal();
-        return bar ? bar->remainingTime() : 0;
-    }
-    void setRemaining(qint64 msecs) override
-    {
-        if (TfrmMenuPrincipal *bar = m_terminal.menuPrincipal()) {
-            bar->setRemainingTime(msecs);
-            m_terminal.settings().writeTime(keys::settings, keys::tempsRestant, bar->remainingTime());
-        }
-    }
-    void addRemaining(qint64 msecs) override { setRemaining(remainingMsecs() + msecs); }
-    QString persistedRemaining() const override
-    {
-        return m_terminal.settings().readString(keys::settings, keys::tempsRestant);
-    }
-    void setSessionOpen(bool open) override
-    {
-        if (TfrmMenuPrincipal *bar = m_terminal.menuPrincipal()) {
-            bar->SesioOberta = open ? -1 : 0;
-        }
-    }
-    void controlaMenus() override
-    {
-        if (TfrmMenuPrincipal *bar = m_terminal.menuPrincipal()) {
-            bar->ControlaMenus();
-        }
-    }
-    void endSession() override
-    {
-        if (TfrmMenuPrincipal *bar = m_terminal.menuPrincipal()) {
-            bar->TancaSesio();
-        }
-    }
-    void countSessions(int savedDelta, int connectionsDelta) override
-    {
-        IniFile settings = m_terminal.settings();
-        if (savedDelta != 0) {
-            settings.writeInteger(keys::settings, keys::contasesionsobertes,
-                settings.readInteger(keys::settings, keys::contasesionsobertes, 0) + savedDelta);
-        }
-        if (connectionsDelta != 0) {
-            settings.writeInteger(keys::settings, keys::contaconexions,
-                settings.readInteger(keys::settings, keys::contaconexions, 0) + connectionsDelta);
-        }
-    }
-    QString workingFolder() const override
-    {
-        TfrmConfiguracio *console = m_terminal.configuracio();
-        return console ? console->documentsFolder() : m_terminal.platform().config.documentsFolder();
-    }
-
-private:
-    Terminal &m_terminal;
-};
 
 // A folder text as the stores want it: ending in '/', or empty when none is set.
 QString folderText(QString folder)
@@ -115,17 +31,12 @@ QString folderText(QString folder)
 
 } // namespace
 
-SavedSessions::SavedSessions(Terminal &terminal)
+SavedSessions::SavedSessions(Terminal &terminal, std::unique_ptr<KioskSession> kiosk)
     : m_terminal(terminal)
-    , m_kiosk(std::make_unique<BarKioskSession>(terminal))
+    , m_kiosk(std::move(kiosk))
 { }
 
 SavedSessions::~SavedSessions() = default;
-
-void SavedSessions::setKiosk(std::unique_ptr<KioskSession> kiosk)
-{
-    m_kiosk = std::move(kiosk);
-}
 
 void SavedSessions::attach(TfrmMenu &menu)
 {
@@ -186,19 +97,16 @@ bool SavedSessions::ftpMode() const
 
 QString SavedSessions::sessionsFolder() const
 {
-    if (TfrmConfiguracio *console = m_terminal.configuracio()) {
-        return folderText(console->dirSesionsGuardades->text());
-    }
-    if (TfrmMenuPrincipal *bar = m_terminal.menuPrincipal()) {
-        return folderText(bar->DirSesionsGuardades);
+    if (const ConsoleSettings *console = m_terminal.console()) {
+        return folderText(console->sessionsFolder());
     }
     return folderText(m_terminal.settings().readString(keys::settings, keys::dirsesionsguardades));
 }
 
 QString SavedSessions::validityText() const
 {
-    if (TfrmConfiguracio *console = m_terminal.configuracio()) {
-        return console->txtValitMaxim->text();
+    if (const ConsoleSettings *console = m_terminal.console()) {
+        return console->sessionValidity();
     }
     return m_terminal.settings().readString(keys::settings, keys::dies, QStringLiteral("0"));
 }

@@ -25,7 +25,7 @@ class TfrmMenu;
 class SavedSessions
 {
 public:
-    explicit SavedSessions(Terminal &terminal);
+    SavedSessions(Terminal &terminal, std::unique_ptr<KioskSession> kiosk);
     ~SavedSessions();
     SavedSessions(const SavedSessions &) = delete;
     SavedSessions &operator=(const SavedSessions &) = delete;
@@ -59,9 +59,6 @@ public:
     // Settles an operation left pending by a stopped terminal (before the clock first starts,
     // and again when the store becomes reachable).
     PendingOutcome settlePending();
-
-    // Tests replace the kiosk's side.
-    void setKiosk(std::unique_ptr<KioskSession> kiosk);
 
 private:
     Terminal &m_terminal;

@@ -2,6 +2,7 @@
 // opened from the start menu, over the delivered store and real folders.
 
 #include "admin/Configuracio.h"
+#include "admin/console/GeneralPage.h"
 #include "data/Storage.h"
 #include "kiosk/Asistent.h"
 #include "kiosk/Menu.h"
@@ -81,7 +82,7 @@ struct SessionsRig : KioskRig
             return;
         }
         sessionsFolder = folder.controllerFolder() + QStringLiteral("/BD/");
-        terminal->configuracio()->dirSesionsGuardades->setText(sessionsFolder);
+        terminal->configuracio()->general().dirSesionsGuardades->setText(sessionsFolder);
         sessions = terminal->savedSessions();
         working = terminal->configuracio()->documentsFolder();
     }
@@ -286,7 +287,7 @@ void SessionDialogsTest::saveRefusals()
         QVERIFY(QDir().mkpath(longer));
         QVERIFY(QFile::copy(
             rig.sessionsFolder + QStringLiteral("dataSesions.mdb"), longer + QStringLiteral("dataSesions.mdb")));
-        rig.terminal->configuracio()->dirSesionsGuardades->setText(longer);
+        rig.terminal->configuracio()->general().dirSesionsGuardades->setText(longer);
         rig.sessionsFolder = longer;
         QString deep = rig.working;
         while (deep.size() < 4000) {
@@ -294,7 +295,7 @@ void SessionDialogsTest::saveRefusals()
         }
         QVERIFY(QDir().mkpath(deep));
     }
-    rig.terminal->configuracio()->txtValitMaxim->setText(validity);
+    rig.terminal->configuracio()->general().txtValitMaxim->setText(validity);
     rig.giveCredit(Hour);
     const int saved = int(rig.stored().size());
 

@@ -428,8 +428,11 @@ void SessionStoreTest::oneRecoveryOfTwoProcesses()
                 10 * Minute;
             delete terminals.at(t);
         }
-        answers.sort();
-        QCOMPARE(answers, (QStringList{QStringLiteral("gone"), QStringLiteral("recovered")}));
+        // The loser finds the session gone, or no longer finds it at all when it came late.
+        QCOMPARE(answers.count(QStringLiteral("recovered")), 1);
+        answers.removeOne(QStringLiteral("recovered"));
+        QVERIFY2(answers.first() == QLatin1String("gone") || answers.first() == QLatin1String("unknown"),
+            qPrintable(answers.first()));
         QCOMPARE(credited, Hour + round * Minute);
     }
     QVERIFY(store.list().value().isEmpty());
