@@ -7,6 +7,7 @@
 #include "admin/console/MailPage.h"
 #include "admin/console/OptionsPage.h"
 #include "admin/console/ReportPage.h"
+#include "admin/console/SessionsPage.h"
 #include "admin/console/SettingsFields.h"
 #include "admin/console/VersionPage.h"
 #include "admin/console/Widgets.h"
@@ -119,6 +120,8 @@ void TfrmConfiguracio::FormCreate()
             }
         }
     }
+    // The saved-sessions store is looked for every ten seconds until it is found.
+    m_sessions->TmConectaBDSesions->start();
     // The watches' queries come with the watches. Either way the clock starts; a failed policy
     // write leaves it stopped.
     if (m_terminal.settings().readBool(keys::settings, keys::proteccio, true)) {
@@ -183,6 +186,7 @@ void TfrmConfiguracio::buildPages()
     m_general = place(ConsolePageId::General, new GeneralPage(*this, this));
     m_options = place(ConsolePageId::Options, new OptionsPage(*this, this));
     m_report = place(ConsolePageId::Report, new ReportPage(*this, this));
+    m_sessions = place(ConsolePageId::Sessions, new SessionsPage(*this, this));
     m_ftp = place(ConsolePageId::Ftp, new FtpPage(*this, this));
     m_bonus = place(ConsolePageId::Bonus, new BonusPage(*this, this));
     m_mail = place(ConsolePageId::Mail, new MailPage(*this, this));
@@ -399,6 +403,16 @@ bool TfrmConfiguracio::saveSessionOffered() const
 QString TfrmConfiguracio::minimumToSave() const
 {
     return m_general->txtMinimGuardar->text();
+}
+
+QString TfrmConfiguracio::sessionsFolder() const
+{
+    return m_general->dirSesionsGuardades->text();
+}
+
+QString TfrmConfiguracio::sessionValidity() const
+{
+    return m_general->txtValitMaxim->text();
 }
 
 int TfrmConfiguracio::reportPeriodIndex() const

@@ -29,6 +29,7 @@ class GeneralPage;
 class MailPage;
 class OptionsPage;
 class ReportPage;
+class SessionsPage;
 class SystemProtection;
 class Terminal;
 class VersionPage;
@@ -70,6 +71,8 @@ public:
     std::optional<QDate> nextReportDate() const override;
     bool saveSessionOffered() const override;
     QString minimumToSave() const override;
+    QString sessionsFolder() const override;
+    QString sessionValidity() const override;
     BonusSettings bonusSettings() const override;
     bool isShowing() const override { return isVisible(); }
     void runModal() override { exec(); }
@@ -84,6 +87,7 @@ public:
     GeneralPage &general() const { return *m_general; }
     OptionsPage &options() const { return *m_options; }
     ReportPage &report() const { return *m_report; }
+    SessionsPage &sessions() const { return *m_sessions; }
     FtpPage &ftp() const { return *m_ftp; }
     BonusPage &bonus() const { return *m_bonus; }
     MailPage &mail() const { return *m_mail; }
@@ -151,6 +155,7 @@ private:
     GeneralPage *m_general = nullptr;
     OptionsPage *m_options = nullptr;
     ReportPage *m_report = nullptr;
+    SessionsPage *m_sessions = nullptr;
     FtpPage *m_ftp = nullptr;
     BonusPage *m_bonus = nullptr;
     MailPage *m_mail = nullptr;

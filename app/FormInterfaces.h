@@ -33,6 +33,10 @@ public:
     virtual bool saveSessionOffered() const = 0;
     // The least credit, in minutes as the operator wrote it, that may be saved.
     virtual QString minimumToSave() const = 0;
+    // The saved-sessions folder as the operator wrote it, and how many days a saved session
+    // stays valid ("dies"), as written.
+    virtual QString sessionsFolder() const = 0;
+    virtual QString sessionValidity() const = 0;
     // The customer's working folders.
     virtual const QString &documentsFolder() const = 0;
     virtual const QString &desktopFolder() const = 0;

@@ -3,6 +3,7 @@
 
 #include "admin/Configuracio.h"
 #include "admin/RutaBD.h"
+#include "app/BarKioskSession.h"
 #include "common/SettingsKeys.h"
 #include "kiosk/Asistent.h"
 #include "kiosk/AvisMode.h"
@@ -11,6 +12,7 @@
 #include "menus/Idiomes.h"
 #include "platform/Crypto.h"
 #include "platform/Platform.h"
+#include "sessions/SavedSessions.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -54,6 +56,7 @@ Terminal::~Terminal()
 {
     m_ending = true;
     m_configuracio.reset();
+    m_savedSessions.reset();
     m_menu.reset();
     m_avisMode.reset();
     m_menuPrincipal.reset();
@@ -173,6 +176,10 @@ Terminal::StartOutcome Terminal::createForms()
     // The order matters: the console's start-up reads the kiosk's folders and starts its clock.
     m_avisMode = std::make_unique<TfrmAvisMode>(*this);
     m_menu = std::make_unique<TfrmMenu>(*this);
+    m_savedSessions = std::make_unique<SavedSessions>(*this, std::make_unique<BarKioskSession>(*this));
+    m_savedSessions->attach(*m_menu);
+    // A save or a recovery that a stop cut short is settled before the clock first runs.
+    m_savedSessions->settlePending();
     m_configuracio = std::make_unique<TfrmConfiguracio>(*this);
     m_configuracio->FormCreate();
     return StartOutcome::Running;
@@ -217,7 +224,10 @@ void Terminal::controlaMenus(bool hasCredit)
 
 void Terminal::closeCustomerForms()
 {
-    // Each form on its own; the pop-ups and the session dialogs join here as they arrive.
+    // Each form on its own; the pop-ups join here as they arrive.
+    if (m_savedSessions) {
+        m_savedSessions->closeDialogs();
+    }
     if (m_menu && m_menu->isVisible()) {
         m_menu->close();
     }

@@ -15,6 +15,7 @@ namespace tavolin {
 class Asistent;
 class ConsoleSettings;
 class KioskBar;
+class SavedSessions;
 class TfrmAvisMode;
 class TfrmConfiguracio;
 class TfrmMenu;
@@ -73,6 +74,7 @@ public:
     TfrmAvisMode *avisMode() const { return m_avisMode.get(); }
     TfrmConfiguracio *configuracio() const { return m_configuracio.get(); }
     TfrmMenu *menu() const { return m_menu.get(); }
+    SavedSessions *savedSessions() const { return m_savedSessions.get(); }
 
     // Where the customer's menus and dialogs plug in: the session clock and the bar call these,
     // and each acts on the forms that exist.
@@ -111,6 +113,7 @@ private:
     std::unique_ptr<TfrmMenuPrincipal> m_menuPrincipal;
     std::unique_ptr<TfrmAvisMode> m_avisMode;
     std::unique_ptr<TfrmMenu> m_menu;
+    std::unique_ptr<SavedSessions> m_savedSessions;
     std::unique_ptr<TfrmConfiguracio> m_configuracio;
     bool m_ending = false;
     bool m_restartAsked = false;

@@ -294,6 +294,8 @@ FormTexts configuracio()
         keys += K::text(u"cbenviament"_s + QString::number(i), u"cbEnviament"_s);
     }
     keys += captions({u"lblTancaAplicacio"_s, u"lblApagaMakina"_s});
+    // The sessions grid's expiry of a session that never expires.
+    keys += K::text(u"indefinido"_s, u"DBGAdministraSesion"_s);
     // Controls of this build's console: the password reset, and the note that every page still to
     // come shows.
     keys += {K::caption(u"ckEsborraPassword"_s), K::text(u"lblPaginaPendent"_s)};

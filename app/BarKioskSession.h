@@ -1,0 +1,99 @@
+#pragma once
+
+#include "app/FormInterfaces.h"
+#include "app/Terminal.h"
+#include "common/SettingsKeys.h"
+#include "kiosk/MenuPrincipal.h"
+#include "platform/Platform.h"
+#include "sessions/KioskSession.h"
+
+#include <QTimer>
+
+namespace tavolin {
+
+class Terminal;
+
+// The kiosk bar as saving and recovering a session see it: its credit clock, its session flag
+// and its session end, with the credit written to the settings whenever it changes.
+class BarKioskSession final : public KioskSession
+{
+public:
+    explicit BarKioskSession(Terminal &terminal)
+        : m_terminal(terminal)
+    { }
+
+    void stopClock() override
+    {
+        if (TfrmMenuPrincipal *bar = m_terminal.menuPrincipal()) {
+            bar->stopClock();
+        }
+    }
+    void startClock() override
+    {
+        if (TfrmMenuPrincipal *bar = m_terminal.menuPrincipal()) {
+            bar->startClock();
+        }
+    }
+    bool clockRunning() const override
+    {
+        TfrmMenuPrincipal *bar = m_terminal.menuPrincipal();
+        return bar && bar->TmHora->isActive();
+    }
+    qint64 remainingMsecs() const override
+    {
+        TfrmMenuPrincipal *bar = m_terminal.menuPrincipal();
+        return bar ? bar->remainingTime() : 0;
+    }
+    void setRemaining(qint64 msecs) override
+    {
+        if (TfrmMenuPrincipal *bar = m_terminal.menuPrincipal()) {
+            bar->setRemainingTime(msecs);
+            (void)m_terminal.settings().writeTime(keys::settings, keys::tempsRestant, bar->remainingTime());
+        }
+    }
+    void addRemaining(qint64 msecs) override { setRemaining(remainingMsecs() + msecs); }
+    QString persistedRemaining() const override
+    {
+        return m_terminal.settings().readString(keys::settings, keys::tempsRestant);
+    }
+    void setSessionOpen(bool open) override
+    {
+        if (TfrmMenuPrincipal *bar = m_terminal.menuPrincipal()) {
+            bar->SesioOberta = open ? -1 : 0;
+        }
+    }
+    void controlaMenus() override
+    {
+        if (TfrmMenuPrincipal *bar = m_terminal.menuPrincipal()) {
+            bar->ControlaMenus();
+        }
+    }
+    void endSession() override
+    {
+        if (TfrmMenuPrincipal *bar = m_terminal.menuPrincipal()) {
+            bar->TancaSesio();
+        }
+    }
+    void countSessions(int savedDelta, int connectionsDelta) override
+    {
+        IniFile settings = m_terminal.settings();
+        if (savedDelta != 0) {
+            (void)settings.writeInteger(keys::settings, keys::contasesionsobertes,
+                settings.readInteger(keys::settings, keys::contasesionsobertes, 0) + savedDelta);
+        }
+        if (connectionsDelta != 0) {
+            (void)settings.writeInteger(keys::settings, keys::contaconexions,
+                settings.readInteger(keys::settings, keys::contaconexions, 0) + connectionsDelta);
+        }
+    }
+    QString workingFolder() const override
+    {
+        const ConsoleSettings *console = m_terminal.console();
+        return console ? console->documentsFolder() : m_terminal.platform().config.documentsFolder();
+    }
+
+private:
+    Terminal &m_terminal;
+};
+
+} // namespace tavolin

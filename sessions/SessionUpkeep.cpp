@@ -1,0 +1,71 @@
+#include "sessions/SessionUpkeep.h"
+
+#include "app/Terminal.h"
+#include "common/SettingsKeys.h"
+#include "platform/Platform.h"
+#include "sessions/LocalSessionStore.h"
+#include "sessions/SavedSessions.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcUpkeep, "tavolin.sessions.upkeep")
+
+namespace tavolin::sessionupkeep {
+
+bool connectStore(Terminal &terminal, SavedSessions &sessions)
+{
+    const QString folder = sessions.sessionsFolder();
+    if (folder.isEmpty()) {
+        return false;
+    }
+    const QString database = folder + LocalSessionStore::databaseFileName();
+    const QString share = terminal.settings().readString(keys::settings, keys::RutaXarxa).trimmed();
+    if (!QFileInfo::exists(database) && !share.isEmpty()) {
+        if (System *system = terminal.platform().system.get()) {
+            // The mapping runs on its own; the store is looked for again right away, else next time.
+            const Status mapped = system->mapShare(QDir::cleanPath(folder), share);
+            if (!mapped) {
+                qCWarning(lcUpkeep).noquote() << "cannot map the sessions share:" << mapped.error();
+            }
+        }
+    }
+    if (!QFileInfo::exists(database)) {
+        return false;
+    }
+    const QString updater = terminal.path(QStringLiteral("ftp/fetchvane"));
+    const Status started =
+        terminal.platform().shell->start(updater, {}, QFileInfo(updater).absolutePath(), WindowMode::Hidden);
+    if (!started) {
+        qCInfo(lcUpkeep).noquote() << "the updater did not start:" << started.error();
+    }
+    if (!sessions.ftpMode()) {
+        LocalSessionStore store(folder);
+        const Result<int> purged = purgeExpired(terminal, store, sessions.today());
+        if (!purged) {
+            qCWarning(lcUpkeep).noquote() << "the purge of expired sessions failed:" << purged.error();
+        }
+    }
+    sessions.settlePending();
+    return true;
+}
+
+Result<int> purgeExpired(Terminal &terminal, LocalSessionStore &store, const QDate &today)
+{
+    const Result<int> purged = store.purge(today);
+    if (purged && purged.value() > 0) {
+        qCInfo(lcUpkeep) << "purged" << purged.value() << "expired sessions";
+        countSavedSessions(terminal, -purged.value());
+    }
+    return purged;
+}
+
+void countSavedSessions(Terminal &terminal, int delta)
+{
+    IniFile settings = terminal.settings();
+    (void)settings.writeInteger(keys::settings, keys::contasesionsobertes,
+        settings.readInteger(keys::settings, keys::contasesionsobertes, 0) + delta);
+}
+
+} // namespace tavolin::sessionupkeep
