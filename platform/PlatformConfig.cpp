@@ -221,4 +221,28 @@ QString PlatformConfig::updatePublicKey() const
     return pathValue("update", "publickey", QStringLiteral("ftp/release.pub"));
 }
 
+QString PlatformConfig::mailCaFile() const
+{
+    return pathValue("mail", "cafile", {});
+}
+
+QString PlatformConfig::mailRelay() const
+{
+    return value("mail", "relay", {});
+}
+
+int PlatformConfig::mailConnectTimeoutSecs() const
+{
+    bool ok = false;
+    const int secs = value("mail", "connecttimeout", {}).toInt(&ok);
+    return ok && secs > 0 ? secs : 15;
+}
+
+int PlatformConfig::mailResponseTimeoutSecs() const
+{
+    bool ok = false;
+    const int secs = value("mail", "responsetimeout", {}).toInt(&ok);
+    return ok && secs > 0 ? secs : 60;
+}
+
 } // namespace tavolin

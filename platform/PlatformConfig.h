@@ -66,6 +66,11 @@ public:
     QString updatePassword() const;
     QString updatePublicKey() const; // absolute path
 
+    QString mailCaFile() const; // absolute path; empty: the system's certificate authorities only
+    QString mailRelay() const; // host[:port] for mail that names no server; empty: MX lookup
+    int mailConnectTimeoutSecs() const;
+    int mailResponseTimeoutSecs() const;
+
 private:
     QString value(const char *section, const char *key, const QString &defaultValue) const;
     // A path setting: blank means the default, a relative path is resolved in the controller's folder.

@@ -1,6 +1,7 @@
 #include "platform/Platform.h"
 
 #include "platform/linux/AlsaSound.h"
+#include "platform/linux/CurlMailer.h"
 #include "platform/linux/FilePolicyStore.h"
 #include "platform/linux/LibisoburnCdBurner.h"
 #include "platform/linux/LinuxProcessTable.h"
@@ -12,9 +13,26 @@
 
 #include <QLoggingCategory>
 
+#include <climits>
+#include <unistd.h>
+
 Q_LOGGING_CATEGORY(lcPlatform, "tavolin.platform")
 
 namespace tavolin {
+
+std::unique_ptr<Mailer> createLinuxMailer(const PlatformConfig &config)
+{
+    CurlMailerSettings settings;
+    settings.caFile = config.mailCaFile();
+    settings.relay = config.mailRelay();
+    settings.connectTimeoutMsecs = config.mailConnectTimeoutSecs() * 1000;
+    settings.responseTimeoutMsecs = config.mailResponseTimeoutSecs() * 1000;
+    // Servers are greeted with the host name when it can be one.
+    char host[HOST_NAME_MAX + 1] = {};
+    const QString name = ::gethostname(host, sizeof(host) - 1) == 0 ? QString::fromLatin1(host) : QString();
+    settings.heloName = mail::isValidAddress(QStringLiteral("x@") + name) ? name : QStringLiteral("localhost");
+    return std::make_unique<CurlMailer>(std::move(settings));
+}
 
 std::unique_ptr<Platform> createLinuxPlatform(const QString &controllerFolder)
 {
@@ -29,6 +47,7 @@ std::unique_ptr<Platform> createLinuxPlatform(const QString &controllerFolder)
     platform->policies = std::make_unique<FilePolicyStore>(platform->config.policiesFile());
     platform->cdBurner = std::make_unique<LibisoburnCdBurner>(LibisoburnCdBurner::Settings{
         platform->config.cdBurnFolder(), platform->config.cdBurnTarget(), platform->config.cdImageCapacityBytes()});
+    platform->mailer = createLinuxMailer(platform->config);
 
     // The window system and the desktop lock act on the X display; the offscreen platform has none.
     platform->windows = std::make_unique<NoWindowSystem>();
