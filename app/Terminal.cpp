@@ -1,7 +1,9 @@
 #include "app/Terminal.h"
 
 #include "admin/Configuracio.h"
+#include "admin/CountersReport.h"
 #include "admin/RutaBD.h"
+#include "admin/console/CountersPage.h"
 #include "common/SettingsKeys.h"
 #include "kiosk/Asistent.h"
 #include "kiosk/AvisMode.h"
@@ -42,6 +44,7 @@ Terminal::Terminal(const QString &controllerFolder, Platform &platform)
 Terminal::~Terminal()
 {
     m_ending = true;
+    m_countersReport.reset();
     m_configuracio.reset();
     m_menu.reset();
     m_avisMode.reset();
@@ -151,6 +154,20 @@ Terminal::StartOutcome Terminal::createForms()
     m_menu = std::make_unique<TfrmMenu>(*this);
     m_configuracio = std::make_unique<TfrmConfiguracio>(*this);
     m_configuracio->FormCreate();
+    if (m_platform.mailer && m_platform.system && m_platform.clock) {
+        TfrmConfiguracio *console = m_configuracio.get();
+        m_countersReport = std::make_unique<CountersReport>(*m_platform.mailer, *m_platform.clock, *m_platform.system,
+            settings(), m_regional,
+            CountersReport::Console{[console] {
+                                        return console->reportSettings();
+                                    },
+                [console](const QDate &today) {
+                    console->recordReportSent(today);
+                },
+                [console](const counters::Counters &values) {
+                    console->countersPage().showCounters(values);
+                }});
+    }
     return StartOutcome::Running;
 }
 
@@ -175,6 +192,13 @@ void Terminal::askDatabaseFolder()
 {
     TfrmRutaBD dialog(*this);
     dialog.exec();
+}
+
+void Terminal::countersReportDueTest()
+{
+    if (m_countersReport) {
+        m_countersReport->dueTest();
+    }
 }
 
 void Terminal::controlaMenus(bool hasCredit)

@@ -12,6 +12,7 @@ namespace tavolin {
 
 class Asistent;
 class ConsoleSettings;
+class CountersReport;
 class KioskBar;
 class TfrmAvisMode;
 class TfrmConfiguracio;
@@ -68,6 +69,10 @@ public:
     TfrmAvisMode *avisMode() const { return m_avisMode.get(); }
     TfrmConfiguracio *configuracio() const { return m_configuracio.get(); }
     TfrmMenu *menu() const { return m_menu.get(); }
+    // The counters report, once the console that holds its settings exists.
+    CountersReport *countersReport() const { return m_countersReport.get(); }
+    // Sends the counters report when it is due (on the mailer's thread; never waits for it).
+    void countersReportDueTest();
 
     // Where the customer's menus and dialogs plug in: the session clock and the bar call these,
     // and each acts on the forms that exist.
@@ -97,6 +102,7 @@ private:
     std::unique_ptr<TfrmAvisMode> m_avisMode;
     std::unique_ptr<TfrmMenu> m_menu;
     std::unique_ptr<TfrmConfiguracio> m_configuracio;
+    std::unique_ptr<CountersReport> m_countersReport;
     bool m_ending = false;
     std::function<void()> m_quit;
 };

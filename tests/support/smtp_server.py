@@ -31,6 +31,7 @@ class Handler:
         for item in args.delay:
             address, seconds = item.rsplit("=", 1)
             self.delay[address.lower()] = float(seconds)
+        self.discard = args.discard
         self.count = 0
         self.lock = threading.Lock()
 
@@ -48,6 +49,11 @@ class Handler:
             self.count += 1
             number = self.count
         base = os.path.join(self.folder, str(number))
+        if self.discard:
+            # Only the count: a benchmark measures the client, not this server's parsing.
+            with open(base + ".json", "w") as f:
+                json.dump({"size": len(envelope.original_content)}, f)
+            return "250 2.0.0 OK queued as %d" % number
         with open(base + ".eml.part", "wb") as f:
             f.write(envelope.original_content)
         os.rename(base + ".eml.part", base + ".eml")
@@ -93,6 +99,7 @@ def main():
     parser.add_argument("--key")
     parser.add_argument("--user")
     parser.add_argument("--password")
+    parser.add_argument("--discard", action="store_true", help="keep no message, only a count")
     args = parser.parse_args()
 
     kwargs = {}
@@ -118,7 +125,7 @@ def main():
         hostname="127.0.0.1",
         port=port,
         server_hostname="mail.tavolin.test",
-        data_size_limit=64 * 1024 * 1024,
+        data_size_limit=128 * 1024 * 1024,
         **kwargs,
     )
     controller.start()
