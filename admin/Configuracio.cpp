@@ -2,6 +2,7 @@
 
 #include "admin/Proteccio.h"
 #include "admin/console/BonusPage.h"
+#include "admin/console/CountersPage.h"
 #include "admin/console/FtpPage.h"
 #include "admin/console/GeneralPage.h"
 #include "admin/console/MailPage.h"
@@ -185,6 +186,7 @@ void TfrmConfiguracio::buildPages()
     };
     m_general = place(ConsolePageId::General, new GeneralPage(*this, this));
     m_options = place(ConsolePageId::Options, new OptionsPage(*this, this));
+    m_counters = place(ConsolePageId::Counters, new CountersPage(*this, this));
     m_report = place(ConsolePageId::Report, new ReportPage(*this, this));
     m_sessions = place(ConsolePageId::Sessions, new SessionsPage(*this, this));
     m_ftp = place(ConsolePageId::Ftp, new FtpPage(*this, this));
@@ -418,6 +420,33 @@ QString TfrmConfiguracio::sessionValidity() const
 int TfrmConfiguracio::reportPeriodIndex() const
 {
     return m_report->reportPeriodIndex();
+}
+
+counters::ReportSettings TfrmConfiguracio::reportSettings() const
+{
+    counters::ReportSettings settings;
+    settings.recipient = m_report->txtDireccionDestinatario->text();
+    settings.sender = m_report->txtDireccionRemitente->text();
+    settings.subject = m_report->txtAsumpte->text();
+    for (const QLineEdit *copy : m_report->txtcopia) {
+        settings.copies.append(copy->text());
+    }
+    settings.lastDate = m_report->txtDataUltimEnviament->text();
+    settings.nextDate = m_report->txtDataSeguentEnviament->text();
+    settings.periodIndex = m_report->reportPeriodIndex();
+    settings.server = m_mail->txtMailServerAddr->text();
+    settings.user = m_mail->txtMailUserName->text();
+    settings.password = m_mail->txtMailPassword->text();
+    settings.accountSender = m_mail->txtMailRemitente->text();
+    return settings;
+}
+
+void TfrmConfiguracio::recordReportSent(const QDate &today)
+{
+    m_report->reportSent(today);
+    if (const Status saved = GuardaConfiguracio(); !saved) {
+        qCWarning(lcConsole).noquote() << "the report's new dates were not saved:" << saved.error();
+    }
 }
 
 BonusSettings TfrmConfiguracio::bonusSettings() const

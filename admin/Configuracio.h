@@ -1,5 +1,6 @@
 #pragma once
 
+#include "admin/Counters.h"
 #include "admin/console/ConsolePage.h"
 #include "admin/console/FieldEvents.h"
 #include "admin/console/SettingsTable.h"
@@ -24,6 +25,7 @@ class QTreeWidget;
 namespace tavolin {
 
 class BonusPage;
+class CountersPage;
 class FtpPage;
 class GeneralPage;
 class MailPage;
@@ -79,6 +81,10 @@ public:
 
     bool passwordFieldsDiffer() const;
     int reportPeriodIndex() const;
+    // What the counters report is sent with: the report page and the mail account as they stand.
+    counters::ReportSettings reportSettings() const;
+    // A report went out today: the schedule moves on and every setting is saved.
+    void recordReportSent(const QDate &today);
 
     void showPage(int index);
     int currentPage() const;
@@ -86,6 +92,7 @@ public:
     // The pages that hold settings (the others show a note until their subsystem arrives).
     GeneralPage &general() const { return *m_general; }
     OptionsPage &options() const { return *m_options; }
+    CountersPage &countersPage() const { return *m_counters; }
     ReportPage &report() const { return *m_report; }
     SessionsPage &sessions() const { return *m_sessions; }
     FtpPage &ftp() const { return *m_ftp; }
@@ -154,6 +161,7 @@ private:
     std::array<ConsolePage *, PageCount> m_pages{};
     GeneralPage *m_general = nullptr;
     OptionsPage *m_options = nullptr;
+    CountersPage *m_counters = nullptr;
     ReportPage *m_report = nullptr;
     SessionsPage *m_sessions = nullptr;
     FtpPage *m_ftp = nullptr;

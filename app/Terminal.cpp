@@ -2,7 +2,9 @@
 #include "menus/Localitzacio.h"
 
 #include "admin/Configuracio.h"
+#include "admin/CountersReport.h"
 #include "admin/RutaBD.h"
+#include "admin/console/CountersPage.h"
 #include "app/BarKioskSession.h"
 #include "common/SettingsKeys.h"
 #include "kiosk/Asistent.h"
@@ -55,6 +57,7 @@ Terminal::Terminal(const QString &controllerFolder, Platform &platform)
 Terminal::~Terminal()
 {
     m_ending = true;
+    m_countersReport.reset();
     m_configuracio.reset();
     m_savedSessions.reset();
     m_menu.reset();
@@ -182,6 +185,20 @@ Terminal::StartOutcome Terminal::createForms()
     m_savedSessions->settlePending();
     m_configuracio = std::make_unique<TfrmConfiguracio>(*this);
     m_configuracio->FormCreate();
+    if (m_platform.mailer && m_platform.system && m_platform.clock) {
+        TfrmConfiguracio *console = m_configuracio.get();
+        m_countersReport = std::make_unique<CountersReport>(*m_platform.mailer, *m_platform.clock, *m_platform.system,
+            settings(), m_regional,
+            CountersReport::Console{[console] {
+                                        return console->reportSettings();
+                                    },
+                [console](const QDate &today) {
+                    console->recordReportSent(today);
+                },
+                [console](const counters::Counters &values) {
+                    console->countersPage().showCounters(values);
+                }});
+    }
     return StartOutcome::Running;
 }
 
@@ -206,6 +223,13 @@ void Terminal::askDatabaseFolder()
 {
     TfrmRutaBD dialog(*this);
     dialog.exec();
+}
+
+void Terminal::countersReportDueTest()
+{
+    if (m_countersReport) {
+        m_countersReport->dueTest();
+    }
 }
 
 void Terminal::controlaMenus(bool hasCredit)

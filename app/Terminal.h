@@ -14,6 +14,7 @@ namespace tavolin {
 
 class Asistent;
 class ConsoleSettings;
+class CountersReport;
 class KioskBar;
 class SavedSessions;
 class TfrmAvisMode;
@@ -75,6 +76,10 @@ public:
     TfrmConfiguracio *configuracio() const { return m_configuracio.get(); }
     TfrmMenu *menu() const { return m_menu.get(); }
     SavedSessions *savedSessions() const { return m_savedSessions.get(); }
+    // The counters report, once the console that holds its settings exists.
+    CountersReport *countersReport() const { return m_countersReport.get(); }
+    // Sends the counters report when it is due (on the mailer's thread; never waits for it).
+    void countersReportDueTest();
 
     // Where the customer's menus and dialogs plug in: the session clock and the bar call these,
     // and each acts on the forms that exist.
@@ -115,6 +120,7 @@ private:
     std::unique_ptr<TfrmMenu> m_menu;
     std::unique_ptr<SavedSessions> m_savedSessions;
     std::unique_ptr<TfrmConfiguracio> m_configuracio;
+    std::unique_ptr<CountersReport> m_countersReport;
     bool m_ending = false;
     bool m_restartAsked = false;
     std::unique_ptr<QTimer> m_restartTimer;

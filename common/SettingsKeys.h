@@ -125,6 +125,8 @@ inline const QString contaconexions = QStringLiteral("contaconexions");
 inline const QString contasesionsobertes = QStringLiteral("contasesionsobertes");
 inline const QString impparcial = QStringLiteral("impparcial");
 inline const QString imptotal = QStringLiteral("imptotal");
+// The access code that zeroes the total takings, as a salted hash.
+inline const QString codiImpTotal = QStringLiteral("codiImpTotal");
 inline const QString tempsRestant = QStringLiteral("tempsRestant");
 
 // infoTavolin.ini [correu]: the counters report.

@@ -174,6 +174,7 @@ TfrmMenuPrincipal::TfrmMenuPrincipal(Terminal &terminal)
         Qt::QueuedConnection);
     connect(TmMostraFormularis, &QTimer::timeout, this, &TfrmMenuPrincipal::TmMostraFormularisTimer);
     connect(TmHoraDiaria, &QTimer::timeout, this, &TfrmMenuPrincipal::TmHoraDiariaTimer);
+    connect(TmMostraPresentacio_, &QTimer::timeout, this, &TfrmMenuPrincipal::TmMostraPresentacio_Timer);
     TmMostraPresentacio_->start();
     TmHoraDiaria->start();
 
@@ -370,7 +371,7 @@ void TfrmMenuPrincipal::FormShow()
             return;
         }
         if (*due <= m_terminal.platform().clock->today()) {
-            qCInfo(lcKiosk) << "the counters report is due";
+            m_terminal.countersReportDueTest();
         }
     }
     for (QToolButton *button : {imgAyuda, imgCarpetaTreball, imgIexplore, imgVol}) {
@@ -685,6 +686,12 @@ void TfrmMenuPrincipal::TmMostraFormularisTimer()
     if (!m_terminal.customerDialogShowing()) {
         raise();
     }
+}
+
+void TfrmMenuPrincipal::TmMostraPresentacio_Timer()
+{
+    // The report goes out on the mailer's thread: the tick never waits for a server.
+    m_terminal.countersReportDueTest();
 }
 
 void TfrmMenuPrincipal::TmHoraDiariaTimer()

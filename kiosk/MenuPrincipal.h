@@ -73,6 +73,8 @@ public:
     void TancaSesio();
     void TmMostraFormularisTimer();
     void TmHoraDiariaTimer();
+    // The presentation tick: the counters report goes out when it is due.
+    void TmMostraPresentacio_Timer();
 
     // The clock timer must be started and stopped through these, so that time spent with the
     // clock stopped (a dialog that pauses it) is never charged to the customer.

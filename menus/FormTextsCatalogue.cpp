@@ -129,7 +129,8 @@ FormTexts enviaMails()
                     captions({u"btnEnviar"_s, u"btnSortir"_s, u"btnAdjuntar"_s, u"btnBorrar"_s, u"lblDestinatari"_s,
                         u"lblDestinatari2"_s, u"lblDestinatari3"_s, u"lblDestinatari4"_s, u"lblFitAdjunts"_s,
                         u"lblAdjuntar"_s, u"lblRemitent"_s, u"lblAsumpte"_s, u"lblTexte"_s, u"lblNomRemitent"_s})},
-            messageSection(u"MsgBox_enviamails"_s, {u"rs_1"_s, u"rs_2"_s}),
+            // rs_3 and rs_4 refuse an attachment that is too large or no longer there.
+            messageSection(u"MsgBox_enviamails"_s, {u"rs_1"_s, u"rs_2"_s, u"rs_3"_s, u"rs_4"_s}),
         }};
 }
 

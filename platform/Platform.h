@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/DesktopLock.h"
 #include "platform/FtpEngine.h"
+#include "platform/Mailer.h"
 #include "platform/PlatformConfig.h"
 #include "platform/PolicyStore.h"
 #include "platform/ProcessTable.h"
@@ -38,10 +39,13 @@ struct Platform
     std::unique_ptr<CdBurner> cdBurner;
     // Logs to "ftpw_pgm.log" in the controller's folder.
     std::unique_ptr<FtpEngine> ftp;
+    std::unique_ptr<Mailer> mailer;
 };
 
 // The Linux implementations, configured by tavolin-platform.ini in `controllerFolder`.
 // Window system and desktop lock need an X display; without one they do nothing.
 std::unique_ptr<Platform> createLinuxPlatform(const QString &controllerFolder);
+// The SMTP mailer configured by the platform file's [mail] section.
+std::unique_ptr<Mailer> createLinuxMailer(const PlatformConfig &config);
 
 } // namespace tavolin

@@ -238,4 +238,28 @@ QString PlatformConfig::ftpCaFile() const
     return absolute(value("ftp", "cafile", {}));
 }
 
+QString PlatformConfig::mailCaFile() const
+{
+    return pathValue("mail", "cafile", {});
+}
+
+QString PlatformConfig::mailRelay() const
+{
+    return value("mail", "relay", {});
+}
+
+int PlatformConfig::mailConnectTimeoutSecs() const
+{
+    bool ok = false;
+    const int secs = value("mail", "connecttimeout", {}).toInt(&ok);
+    return ok && secs > 0 ? secs : 15;
+}
+
+int PlatformConfig::mailResponseTimeoutSecs() const
+{
+    bool ok = false;
+    const int secs = value("mail", "responsetimeout", {}).toInt(&ok);
+    return ok && secs > 0 ? secs : 60;
+}
+
 } // namespace tavolin

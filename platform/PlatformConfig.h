@@ -70,6 +70,10 @@ public:
     int ftpTimeoutSecs() const;
     // Certificates that verify FTP servers offering TLS (absolute path); empty: the system's store.
     QString ftpCaFile() const;
+    QString mailCaFile() const; // absolute path; empty: the system's certificate authorities only
+    QString mailRelay() const; // host[:port] for mail that names no server; empty: MX lookup
+    int mailConnectTimeoutSecs() const;
+    int mailResponseTimeoutSecs() const;
 
 private:
     QString value(const char *section, const char *key, const QString &defaultValue) const;

@@ -1,7 +1,10 @@
 #include "admin/console/ReportPage.h"
 
+#include "admin/Counters.h"
 #include "admin/console/Widgets.h"
+#include "app/Terminal.h"
 #include "menus/TextosMuntats.h"
+#include "platform/Platform.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -40,9 +43,7 @@ ReportPage::ReportPage(ConsoleServices &console, QWidget *parent)
     form->addRow(label(this, QStringLiteral("lblSeguentenviament"), QStringLiteral("Fecha del siguiente Envio")),
         txtDataSeguentEnviament);
     form->addRow(label(this, QStringLiteral("lblferEnviament"), QStringLiteral("Realizar el envio ...")), cbEnviament);
-    connect(cbEnviament, &QComboBox::activated, this, [this](int index) {
-        m_reportPeriodIndex = index;
-    });
+    connect(cbEnviament, &QComboBox::activated, this, &ReportPage::cbEnviamentChange);
 }
 
 void ReportPage::loadReportPeriod(const std::optional<QString> &stored)
@@ -53,6 +54,24 @@ void ReportPage::loadReportPeriod(const std::optional<QString> &stored)
     if (m_reportPeriodIndex < cbEnviament->count()) {
         cbEnviament->setCurrentIndex(m_reportPeriodIndex);
     }
+}
+
+void ReportPage::cbEnviamentChange(int index)
+{
+    m_reportPeriodIndex = index;
+    const Regional &regional = terminal().regional();
+    const auto dates = counters::datesForPeriod(
+        terminal().platform().clock->today(), index, txtDataSeguentEnviament->text(), regional);
+    txtDataUltimEnviament->setText(dates.last);
+    txtDataSeguentEnviament->setText(dates.next);
+}
+
+void ReportPage::reportSent(const QDate &today)
+{
+    const auto dates =
+        counters::datesAfterReport(today, m_reportPeriodIndex, txtDataSeguentEnviament->text(), terminal().regional());
+    txtDataUltimEnviament->setText(dates.last);
+    txtDataSeguentEnviament->setText(dates.next);
 }
 
 void ReportPage::localise(const LocalisedTexts &texts)

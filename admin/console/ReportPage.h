@@ -2,6 +2,7 @@
 
 #include "admin/console/ConsolePage.h"
 
+#include <QDate>
 #include <QList>
 
 class QComboBox;
@@ -29,6 +30,12 @@ public:
     // the list in another language.
     int reportPeriodIndex() const { return m_reportPeriodIndex; }
     void loadReportPeriod(const std::optional<QString> &stored);
+
+    // The operator picked a period: it is kept, the last date becomes today and the next one
+    // today plus the period, although nothing was sent.
+    void cbEnviamentChange(int index);
+    // A report went out today: the last date is today, the next one a period later.
+    void reportSent(const QDate &today);
 
     void localise(const LocalisedTexts &texts) override;
 

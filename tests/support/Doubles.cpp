@@ -29,6 +29,8 @@ TestPlatform::TestPlatform(const TestFolder &folder)
     platform->windows = std::make_unique<NoWindowSystem>();
     platform->cdBurner = std::make_unique<LibisoburnCdBurner>(LibisoburnCdBurner::Settings{
         platform->config.cdBurnFolder(), platform->config.cdBurnTarget(), platform->config.cdImageCapacityBytes()});
+    // Mail goes nowhere unless a test names its own server (or a relay in the platform file).
+    platform->mailer = createLinuxMailer(platform->config);
 }
 
 bool installDeliveredFiles(const TestFolder &folder)
