@@ -1,5 +1,6 @@
 #include "platform/DocumentPages.h"
 
+#include <QFile>
 #include <QLoggingCategory>
 
 #include <qpdf/QPDF.hh>
@@ -14,10 +15,21 @@ namespace tavolin {
 
 std::optional<int> pdfPages(const QString &path)
 {
+    // Read through a mapping of the file: qpdf reads a file object by object in small reads,
+    // which made a 200-page document ten times slower to count.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() == 0) {
+        return std::nullopt;
+    }
+    const uchar *data = file.map(0, file.size());
+    if (!data) {
+        return std::nullopt;
+    }
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
-        pdf.processFile(path.toLocal8Bit().constData());
+        pdf.processMemoryFile(
+            path.toLocal8Bit().constData(), reinterpret_cast<const char *>(data), size_t(file.size()));
         const size_t pages = QPDFPageDocumentHelper(pdf).getAllPages().size();
         // A damaged file is repaired as far as it goes, with warnings; a truncated linearized
         // one gives no pages and no error. Neither count can be trusted for a price.
