@@ -5,6 +5,7 @@
 #include "platform/DesktopLock.h"
 #include "platform/PlatformConfig.h"
 #include "platform/PolicyStore.h"
+#include "platform/PrintSpooler.h"
 #include "platform/ProcessTable.h"
 #include "platform/SerialPort.h"
 #include "platform/Shell.h"
@@ -35,6 +36,7 @@ struct Platform
     std::unique_ptr<PolicyStore> policies;
     std::unique_ptr<DesktopLock> lock;
     std::unique_ptr<CdBurner> cdBurner;
+    std::unique_ptr<PrintSpooler> spooler;
 };
 
 // The Linux implementations, configured by tavolin-platform.ini in `controllerFolder`.

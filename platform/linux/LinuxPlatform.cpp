@@ -1,6 +1,7 @@
 #include "platform/Platform.h"
 
 #include "platform/linux/AlsaSound.h"
+#include "platform/linux/CupsPrintSpooler.h"
 #include "platform/linux/FilePolicyStore.h"
 #include "platform/linux/LibisoburnCdBurner.h"
 #include "platform/linux/LinuxProcessTable.h"
@@ -29,6 +30,11 @@ std::unique_ptr<Platform> createLinuxPlatform(const QString &controllerFolder)
     platform->policies = std::make_unique<FilePolicyStore>(platform->config.policiesFile());
     platform->cdBurner = std::make_unique<LibisoburnCdBurner>(LibisoburnCdBurner::Settings{
         platform->config.cdBurnFolder(), platform->config.cdBurnTarget(), platform->config.cdImageCapacityBytes()});
+
+    CupsPrintSpooler::Options print;
+    print.server = platform->config.printServer();
+    print.queues = platform->config.printQueues();
+    platform->spooler = std::make_unique<CupsPrintSpooler>(print);
 
     // The window system and the desktop lock act on the X display; the offscreen platform has none.
     platform->windows = std::make_unique<NoWindowSystem>();
