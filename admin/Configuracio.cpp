@@ -393,6 +393,11 @@ QString TfrmConfiguracio::minimumToSave() const
     return m_general->txtMinimGuardar->text();
 }
 
+QString TfrmConfiguracio::pricePerPrintedPage() const
+{
+    return m_general->txtDescontarImpresio->text();
+}
+
 int TfrmConfiguracio::reportPeriodIndex() const
 {
     return m_report->reportPeriodIndex();

@@ -70,6 +70,7 @@ public:
     std::optional<QDate> nextReportDate() const override;
     bool saveSessionOffered() const override;
     QString minimumToSave() const override;
+    QString pricePerPrintedPage() const override;
     BonusSettings bonusSettings() const override;
     bool isShowing() const override { return isVisible(); }
     void runModal() override { exec(); }

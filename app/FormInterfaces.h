@@ -33,6 +33,8 @@ public:
     virtual bool saveSessionOffered() const = 0;
     // The least credit, in minutes as the operator wrote it, that may be saved.
     virtual QString minimumToSave() const = 0;
+    // The minutes charged per printed page, as the operator wrote them.
+    virtual QString pricePerPrintedPage() const = 0;
     // The customer's working folders.
     virtual const QString &documentsFolder() const = 0;
     virtual const QString &desktopFolder() const = 0;

@@ -1,13 +1,12 @@
 #include "kiosk/ControlImpresio.h"
 
-#include "admin/Configuracio.h"
+#include "app/FormInterfaces.h"
 #include "app/Terminal.h"
 #include "common/DateTime.h"
 #include "common/SettingsKeys.h"
 #include "kiosk/Asistent.h"
 #include "kiosk/MenuPrincipal.h"
 
-#include <QLineEdit>
 #include <QLoggingCategory>
 #include <QTimer>
 
@@ -77,8 +76,8 @@ bool PrintCharging::charging() const
 
 QString PrintCharging::pricePerPage() const
 {
-    if (TfrmConfiguracio *console = m_terminal.configuracio()) {
-        return console->txtDescontarImpresio->text();
+    if (const ConsoleSettings *console = m_terminal.console()) {
+        return console->pricePerPrintedPage();
     }
     return m_terminal.settings().readString(keys::settings, keys::restaimpresio, QStringLiteral("0"));
 }
