@@ -417,6 +417,11 @@ QString TfrmConfiguracio::sessionValidity() const
     return m_general->txtValitMaxim->text();
 }
 
+QString TfrmConfiguracio::pricePerPrintedPage() const
+{
+    return m_general->txtDescontarImpresio->text();
+}
+
 int TfrmConfiguracio::reportPeriodIndex() const
 {
     return m_report->reportPeriodIndex();

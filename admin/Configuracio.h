@@ -75,6 +75,7 @@ public:
     QString minimumToSave() const override;
     QString sessionsFolder() const override;
     QString sessionValidity() const override;
+    QString pricePerPrintedPage() const override;
     BonusSettings bonusSettings() const override;
     bool isShowing() const override { return isVisible(); }
     void runModal() override { exec(); }

@@ -37,6 +37,8 @@ public:
     // stays valid ("dies"), as written.
     virtual QString sessionsFolder() const = 0;
     virtual QString sessionValidity() const = 0;
+    // The minutes charged per printed page, as the operator wrote them.
+    virtual QString pricePerPrintedPage() const = 0;
     // The customer's working folders.
     virtual const QString &documentsFolder() const = 0;
     virtual const QString &desktopFolder() const = 0;

@@ -10,6 +10,7 @@
 #include "kiosk/Asistent.h"
 #include "kiosk/AvisMode.h"
 #include "kiosk/Bonificacio.h"
+#include "kiosk/ControlImpresio.h"
 #include "kiosk/Credit.h"
 #include "kiosk/Password.h"
 #include "menus/FormTextsCatalogue.h"
@@ -175,6 +176,7 @@ TfrmMenuPrincipal::TfrmMenuPrincipal(Terminal &terminal)
     connect(TmMostraFormularis, &QTimer::timeout, this, &TfrmMenuPrincipal::TmMostraFormularisTimer);
     connect(TmHoraDiaria, &QTimer::timeout, this, &TfrmMenuPrincipal::TmHoraDiariaTimer);
     connect(TmMostraPresentacio_, &QTimer::timeout, this, &TfrmMenuPrincipal::TmMostraPresentacio_Timer);
+    connect(TmImpresio, &QTimer::timeout, this, &TfrmMenuPrincipal::TmImpresioTimer);
     TmMostraPresentacio_->start();
     TmHoraDiaria->start();
 
@@ -305,6 +307,15 @@ void TfrmMenuPrincipal::PreparaTerminal()
     }
     CarregaIdioma();
     // The price stays as minutes per unit; credit is worked out from it exactly.
+    // The print monitor: every job on the terminal's queues arrives held and waits for its charge.
+    if (PrintSpooler *spooler = m_terminal.platform().spooler.get(); spooler && !Monitor) {
+        Monitor = new TPBPrintersMonitor(*spooler, this);
+        m_printCharging = new PrintCharging(m_terminal, *this, *Monitor);
+        connect(Monitor, &TPBPrintersMonitor::OnNewJob, this, &TfrmMenuPrincipal::ControlaTreball);
+        connect(Monitor, &TPBPrintersMonitor::OnJobChange, this, &TfrmMenuPrincipal::ControlaTreball);
+        connect(Monitor, &TPBPrintersMonitor::OnJobComplete, this, &TfrmMenuPrincipal::ControlaTreball);
+        Monitor->setActive(true);
+    }
     // No taskbar entry.
     if (WindowSystem *windows = m_terminal.platform().windows.get()) {
         windows->hideFromTaskbar(winId());
@@ -417,6 +428,27 @@ void TfrmMenuPrincipal::setRemainingTime(qint64 msecs)
 {
     m_credit.set(msecs);
     lblTempsRestant->setText(m_credit.label());
+}
+
+void TfrmMenuPrincipal::addTime(qint64 msecs)
+{
+    m_credit.add(msecs);
+    lblTempsRestant->setText(m_credit.label());
+    m_terminal.settings().writeTime(keys::settings, keys::tempsRestant, m_credit.remainingMsecs());
+}
+
+void TfrmMenuPrincipal::ControlaTreball(const TPBJobInformation &job)
+{
+    if (m_printCharging) {
+        m_printCharging->ControlaTreball(job);
+    }
+}
+
+void TfrmMenuPrincipal::TmImpresioTimer()
+{
+    if (m_printCharging) {
+        m_printCharging->TmImpresioTimer();
+    }
 }
 
 bool TfrmMenuPrincipal::hasCredit() const

@@ -19,7 +19,10 @@ class QToolButton;
 
 namespace tavolin {
 
+class PrintCharging;
+class TPBPrintersMonitor;
 class Terminal;
+struct TPBJobInformation;
 
 // The kiosk bar: a thin always-on-top bar across the bottom of the screen that replaces the
 // desktop's panel. It owns the coin acceptor, the remaining time and the kiosk's timers.
@@ -57,6 +60,8 @@ public:
     int SesioOberta = 0;
     int ReiniciPendent = 0;
     QString RutaSo;
+    // The print monitor (none when the platform has no spooler).
+    TPBPrintersMonitor *Monitor = nullptr;
 
     // Start-up.
     void FormCreate();
@@ -76,6 +81,11 @@ public:
     // The presentation tick: the counters report goes out when it is due.
     void TmMostraPresentacio_Timer();
 
+    // Print jobs: every report of the print monitor, and the charge timer.
+    void ControlaTreball(const TPBJobInformation &job);
+    void TmImpresioTimer();
+    PrintCharging *printCharging() const { return m_printCharging; }
+
     // The clock timer must be started and stopped through these, so that time spent with the
     // clock stopped (a dialog that pauses it) is never charged to the customer.
     void startClock() override;
@@ -85,6 +95,8 @@ public:
     // Sets the remaining time and the label together (restored time, recovered sessions).
     void setRemainingTime(qint64 msecs);
     qint64 remainingTime() const { return m_credit.remainingMsecs(); }
+    // Takes time off the credit (never below zero), or gives it back, and saves it.
+    void addTime(qint64 msecs);
     bool hasCredit() const;
 
     // Minutes of credit per currency unit; the console sets it when its settings are saved.
@@ -130,6 +142,7 @@ private:
     Money m_minutesPerUnit;
     QString m_portName = QStringLiteral("COM1");
     QMovie *m_happyHourMovie = nullptr;
+    PrintCharging *m_printCharging = nullptr;
     bool m_portFailed = false;
     qint64 m_nextReopenAt = 0;
     bool m_docked = false;

@@ -5,4 +5,5 @@ target_sources(tavolin_core PRIVATE
     Credit.cpp
     CreditClock.cpp
     DailyRestart.cpp
+    PrintCharge.cpp
 )

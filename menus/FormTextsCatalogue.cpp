@@ -36,7 +36,9 @@ FormTexts menuPrincipal()
         {
             {u"menuprincipal"_s, {K::caption(u"btnInici"_s)}},
             messageSection(u"MsgBox_MenuPrincipal"_s,
-                {u"mp_5"_s, u"mp_8"_s, u"mp_9_1"_s, u"mp_9_2"_s, u"mp_10_1"_s, u"mp_10_2"_s, u"mp_11"_s, u"mp_13"_s,
+                {u"mp_5"_s, u"mp_8"_s, u"mp_9_1"_s, u"mp_9_2"_s,
+                    // The pages and total minutes of the job asked about.
+                    u"mp_9_3"_s, u"mp_10_1"_s, u"mp_10_2"_s, u"mp_11"_s, u"mp_13"_s,
                     // Refusal of a database file in the old format.
                     u"mp_14"_s}),
             // The buttons of the kiosk's message balloons.

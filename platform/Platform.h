@@ -7,6 +7,7 @@
 #include "platform/Mailer.h"
 #include "platform/PlatformConfig.h"
 #include "platform/PolicyStore.h"
+#include "platform/PrintSpooler.h"
 #include "platform/ProcessTable.h"
 #include "platform/SerialPort.h"
 #include "platform/Shell.h"
@@ -40,6 +41,7 @@ struct Platform
     // Logs to "ftpw_pgm.log" in the controller's folder.
     std::unique_ptr<FtpEngine> ftp;
     std::unique_ptr<Mailer> mailer;
+    std::unique_ptr<PrintSpooler> spooler;
 };
 
 // The Linux implementations, configured by tavolin-platform.ini in `controllerFolder`.

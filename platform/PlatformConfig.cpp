@@ -218,6 +218,17 @@ QString PlatformConfig::updatePassword() const
     return raw ? *raw : QStringLiteral("pim840");
 }
 
+QString PlatformConfig::printServer() const
+{
+    return value("print", "server", QString());
+}
+
+QStringList PlatformConfig::printQueues() const
+{
+    static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
+    return value("print", "queues", QString()).split(separators, Qt::SkipEmptyParts);
+}
+
 QString PlatformConfig::updatePublicKey() const
 {
     return pathValue("update", "publickey", QStringLiteral("ftp/release.pub"));

@@ -61,6 +61,11 @@ public:
     QString shortDateFormat() const;
     QString longTimeFormat() const;
 
+    // The CUPS server of the print queues (empty: the CUPS default) and the queues watched
+    // (empty: all of them).
+    QString printServer() const;
+    QStringList printQueues() const;
+
     QString updateServer() const;
     QString updateUser() const;
     QString updatePassword() const;
