@@ -509,4 +509,9 @@ QStringList IniFile::sectionKeys(const QString &section) const
     return load().keys(section);
 }
 
+Status writeFileAtomically(const QString &path, const QByteArray &bytes, bool ownerOnly)
+{
+    return writeFileDurably(path, bytes, ownerOnly);
+}
+
 } // namespace tavolin

@@ -108,4 +108,7 @@ private:
     bool m_ownerOnly = false;
 };
 
+// Replaces a file's contents atomically and durably.
+Status writeFileAtomically(const QString &path, const QByteArray &bytes, bool ownerOnly = false);
+
 } // namespace tavolin

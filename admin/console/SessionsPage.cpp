@@ -166,7 +166,8 @@ void SessionsPage::btnEditarUsuarisClick()
         return;
     }
     TfrmEditarUsuaris dialog(this);
-    tavolin::localise(&dialog, formTexts(FormId::EditarUsuaris), terminal().controllerFolder(), terminal().idiomaActual());
+    tavolin::localise(
+        &dialog, formTexts(FormId::EditarUsuaris), terminal().controllerFolder(), terminal().idiomaActual());
     const QString user = DBGAdministraSesion->item(row, UserColumn)->text();
     dialog.setSession(user, DBGAdministraSesion->item(row, TimeColumn)->text(),
         DBGAdministraSesion->item(row, ExpiryColumn)->data(Qt::UserRole).toDate());
