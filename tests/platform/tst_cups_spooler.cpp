@@ -89,6 +89,7 @@ private Q_SLOTS:
     void releaseAndCancelActOnOneJob();
     void commandsCheckTheJobIsStillTheSame();
     void queueWithoutHoldIsNamedInTheLog();
+    void subscriptionIsRenewedAndCancelledAtTheEnd();
     void eventsResumeAfterTheServerRestarts_data();
     void eventsResumeAfterTheServerRestarts();
 
@@ -249,6 +250,20 @@ void CupsSpoolerTest::queueWithoutHoldIsNamedInTheLog()
     // The queue list is read before the first poll; a job on another queue shows it has been.
     const int id = m_cups->submitData(QStringLiteral("Q1"), makePdf(1), QStringLiteral("a.pdf"));
     WAIT_VERIFY(reports.held(id));
+}
+
+void CupsSpoolerTest::subscriptionIsRenewedAndCancelledAtTheEnd()
+{
+    CupsPrintSpooler::Options options = optionsFor(*m_cups);
+    options.leaseSeconds = 2;
+    CupsPrintSpooler spooler(options);
+    spooler.start();
+    // Renewed at half the lease, so the subscription never lapses while the kiosk runs.
+    WAIT_VERIFY(m_cups->requests(QStringLiteral("Renew-Subscription")) >= 2);
+    QCOMPARE(spooler.statistics().subscriptions, 1);
+    QCOMPARE(m_cups->requests(QStringLiteral("Cancel-Subscription")), 0);
+    spooler.stop();
+    WAIT_COMPARE(m_cups->requests(QStringLiteral("Cancel-Subscription")), 1);
 }
 
 void CupsSpoolerTest::eventsResumeAfterTheServerRestarts_data()

@@ -430,6 +430,16 @@ QStringList CupsServer::queueWideCommands() const
     return found;
 }
 
+int CupsServer::requests(const QString &operation) const
+{
+    QFile log(m_dir.filePath(QStringLiteral("log/access_log")));
+    if (!log.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    // Each request is one line: ... "POST / HTTP/1.1" 200 123 Renew-Subscription successful-ok
+    return int(QString::fromUtf8(log.readAll()).count(QLatin1Char(' ') + operation + QLatin1Char(' ')));
+}
+
 QByteArray makePdf(int pages)
 {
     QByteArray pdf = "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n";

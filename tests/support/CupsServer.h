@@ -63,6 +63,8 @@ public:
 
     // Operations on whole queues that reached the server (they must never be sent).
     QStringList queueWideCommands() const;
+    // How many requests of an IPP operation ("Renew-Subscription") reached the server.
+    int requests(const QString &operation) const;
     QString path(const QString &relative) const { return m_dir.filePath(relative); }
 
     // Runs a CUPS client command against this server; its standard output, or nullopt.
