@@ -202,6 +202,8 @@ private Q_SLOTS:
     {
         ReportRig rig;
         QVERIFY2(rig.started, qPrintable(rig.server.error()));
+        // A report sender of blanks is no sender: the mail account sends.
+        rig.console.settings.sender = QStringLiteral("   ");
         bool accepted = false;
         QVERIFY(rig.dueAndAnswered(&accepted));
         QVERIFY(accepted);

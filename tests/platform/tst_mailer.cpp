@@ -2,12 +2,14 @@
 #include "platform/linux/CurlMailer.h"
 #include "platform/linux/MailExchangers.h"
 #include "support/SmtpServer.h"
+#include "support/TestFolder.h"
 #include "support/WaitFor.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QMutex>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -240,6 +242,33 @@ private Q_SLOTS:
         QVERIFY(parseMxAnswer(answer({{0, "."}}), &nullMx).isEmpty());
         QVERIFY(nullMx);
         QVERIFY(parseMxAnswer(QByteArray("garbage")).isEmpty());
+    }
+
+    // The resolver against a name server on loopback that knows three domains.
+    void mxLookup()
+    {
+        QProcess dns;
+        dns.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        dns.start(QStringLiteral("/usr/bin/python3"),
+            {test::sourceDir() + QStringLiteral("/tests/support/dns_server.py"), QStringLiteral("--mx"),
+                QStringLiteral("example.test=20:mx2.example.test,10:mx1.example.test"), QStringLiteral("--mx"),
+                QStringLiteral("refuses.test=0:."), QStringLiteral("--empty"), QStringLiteral("plain.test")});
+        QByteArray ready;
+        WAIT_VERIFY((ready += dns.readAllStandardOutput()).contains('\n') || dns.state() == QProcess::NotRunning);
+        QVERIFY2(ready.startsWith("READY "), ready.constData());
+        const QString server = QStringLiteral("127.0.0.1:") + QString::fromLatin1(ready.mid(6).trimmed());
+
+        QCOMPARE(lookupMailExchangers(QStringLiteral("example.test"), server),
+            (QStringList{QStringLiteral("mx1.example.test"), QStringLiteral("mx2.example.test")}));
+        // No MX records: the domain takes its own mail.
+        QCOMPARE(lookupMailExchangers(QStringLiteral("plain.test"), server), QStringList{QStringLiteral("plain.test")});
+        // A null MX, and a domain that does not exist: nowhere to deliver.
+        QCOMPARE(lookupMailExchangers(QStringLiteral("refuses.test"), server), QStringList());
+        QCOMPARE(lookupMailExchangers(QStringLiteral("missing.test"), server), QStringList());
+
+        // Stopped by the PID this test started.
+        dns.terminate();
+        QVERIFY(dns.waitForFinished(test::ProcessWaitMsecs));
     }
 
     void deliversWhatAMailProgramReads()

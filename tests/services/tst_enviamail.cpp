@@ -1,5 +1,6 @@
 #include "app/Terminal.h"
 #include "common/SettingsKeys.h"
+#include "menus/FormTextsCatalogue.h"
 #include "menus/Localitzacio.h"
 #include "platform/linux/CurlMailer.h"
 #include "services/EnviaMail.h"
@@ -11,7 +12,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <memory>
 
@@ -142,6 +146,57 @@ private Q_SLOTS:
         QVERIFY(!rig.form->txtRemitente->isEnabled());
         QVERIFY(rig.form->windowFlags() & Qt::FramelessWindowHint);
         QCOMPARE(rig.form->lblCaption->text(), QStringLiteral("Enviar correo electrónico"));
+    }
+
+    void everyCaptionHasItsControl()
+    {
+        MailRig rig;
+        QVERIFY2(rig.ready, qPrintable(rig.server.error()));
+        const LanguageTexts esp = LanguageTexts::forLanguage(rig.folder.controllerFolder(), QStringLiteral("esp"));
+        int captions = 0;
+        for (const SectionKeys &section : formTexts(FormId::EnviaMails).sections) {
+            for (const TextKey &key : section.keys) {
+                if (key.target != Target::Caption) {
+                    continue;
+                }
+                ++captions;
+                QWidget *control = rig.form->findChild<QWidget *>(key.controlName());
+                QVERIFY2(control, qPrintable(key.controlName()));
+                const QString expected = esp.text(section.section, key.key);
+                QVERIFY(!expected.isEmpty());
+                const QString shown = qobject_cast<QLabel *>(control)
+                    ? qobject_cast<QLabel *>(control)->text()
+                    : qobject_cast<QAbstractButton *>(control)->text();
+                QCOMPARE(shown, expected);
+            }
+        }
+        QCOMPARE(captions, 14);
+    }
+
+    // Qt's own dialog (not an outside portal program), opening in the customer's desktop folder.
+    void pickerStartsOnTheDesktop()
+    {
+        MailRig rig;
+        QVERIFY2(rig.ready, qPrintable(rig.server.error()));
+        const QString file = rig.writeFile(QStringLiteral("carta.txt"), "Hola");
+        auto seen = std::make_shared<QString>();
+        test::whenModal([seen, file](QWidget *modal) {
+            auto *dialog = qobject_cast<QFileDialog *>(modal);
+            if (!dialog) {
+                modal->close();
+                return;
+            }
+            *seen = dialog->directory().absolutePath();
+            if (dialog->testOption(QFileDialog::DontUseNativeDialog)) {
+                dialog->selectFile(file);
+                static_cast<QDialog *>(dialog)->accept();
+            } else {
+                dialog->reject();
+            }
+        });
+        rig.form->btnFitAdjunts->click();
+        QCOMPARE(*seen, QDir(rig.folder.desktopFolder()).absolutePath());
+        QCOMPARE(rig.form->FitAdjunts->text(), file);
     }
 
     void attachmentsUpToTheLimit()
