@@ -8,9 +8,12 @@
 #include "support/WaitFor.h"
 
 #include <QBuffer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <thread>
 
 using namespace tavolin;
 using namespace tavolin::test;
@@ -86,6 +89,7 @@ private Q_SLOTS:
     void cleanup();
     void heldJobIsReportedWithItsPages();
     void jobsHeldBeforeTheStartAreReported();
+    void documentStillArrivingIsNotPricedYet();
     void releaseAndCancelActOnOneJob();
     void commandsCheckTheJobIsStillTheSame();
     void queueWithoutHoldIsNamedInTheLog();
@@ -195,6 +199,34 @@ void CupsSpoolerTest::jobsHeldBeforeTheStartAreReported()
     spooler.start();
     WAIT_VERIFY(reports.held(early));
     QCOMPARE(reports.held(early)->totalPages, 2);
+}
+
+void CupsSpoolerTest::documentStillArrivingIsNotPricedYet()
+{
+    CupsPrintSpooler spooler(optionsFor(*m_cups));
+    Reports reports(spooler);
+    spooler.start();
+    std::atomic<int> id = 0;
+    std::atomic<bool> done = false;
+    bool accepted = false;
+    std::thread client([&]() {
+        accepted = m_cups->submitSlowly(QStringLiteral("Q1"), makePdf(5), 1500, id);
+        done = true;
+    });
+    // A failing check returns early; the client ends by itself within seconds.
+    const auto joinClient = qScopeGuard([&]() {
+        client.join();
+    });
+    WAIT_VERIFY(id > 0);
+    // While half the document is in, several polls pass without a price.
+    const qint64 polls = spooler.statistics().polls;
+    WAIT_VERIFY(spooler.statistics().polls > polls + 3 || done);
+    const bool reportedEarly = !done && reports.held(id);
+    WAIT_VERIFY(done);
+    QVERIFY(accepted);
+    QVERIFY(!reportedEarly);
+    WAIT_VERIFY(reports.held(id));
+    QCOMPARE(reports.held(id)->totalPages, 5);
 }
 
 void CupsSpoolerTest::releaseAndCancelActOnOneJob()

@@ -57,6 +57,8 @@ private Q_SLOTS:
     void recoverRefusals_data();
     void recoverRefusals();
     void sessionEndDuringABalloon();
+    void storeMissingWhenShown_data();
+    void storeMissingWhenShown();
 };
 
 void SessionDialogsTest::saveFromTheStartMenu()
@@ -332,6 +334,43 @@ void SessionDialogsTest::sessionEndDuringABalloon()
         static_cast<TfrmGuardarSesion_ *>(dialog)->btnSortir->click();
     });
     rig.terminal->menu()->btnGuardaSesioClick();
+}
+
+void SessionDialogsTest::storeMissingWhenShown_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::newRow("save") << true;
+    QTest::newRow("recover") << false;
+}
+
+void SessionDialogsTest::storeMissingWhenShown()
+{
+    QFETCH(bool, save);
+    SessionsRig rig;
+    QVERIFY(rig.ready);
+    QVERIFY(QFile::remove(rig.sessionsFolder + QStringLiteral("dataSesions.mdb")));
+    rig.giveCredit(save ? Hour : 0);
+    QString shown;
+    bool stillOpen = false;
+    const QString dialogName = save ? QStringLiteral("frmGuardarSesion_") : QStringLiteral("frmRecuperarSesion");
+    answerBalloon(&shown, [&](QWidget *) {
+        QTimer::singleShot(0, [&]() {
+            whenModalNamed(dialogName, [&](QWidget *dialog) {
+                stillOpen = dialog->isVisible();
+                dialog->findChild<QPushButton *>(QStringLiteral("btnSortir"))->click();
+            });
+        });
+    });
+    if (save) {
+        rig.sessions->openSaveDialog();
+    } else {
+        rig.sessions->openRecoverDialog();
+    }
+    QCOMPARE(shown,
+        save ? rig.text(QStringLiteral("MsgBox_GuardaSesio"), QStringLiteral("gs_2"))
+             : rig.text(QStringLiteral("MsgBox_RecueprarSesion"), QStringLiteral("rs_6")));
+    QVERIFY(stillOpen);
+    QCOMPARE(rig.label(), save ? QStringLiteral("01:00:00") : QStringLiteral("00:00:00"));
 }
 
 QTEST_MAIN(SessionDialogsTest)

@@ -322,6 +322,29 @@ int CupsServer::submitData(
     return submit(queue, file, options);
 }
 
+bool CupsServer::submitSlowly(
+    const QString &queue, const QByteArray &contents, int pauseMsecs, std::atomic<int> &jobId) const
+{
+    http_t *http = httpConnect2(QFile::encodeName(server()).constData(), 0, nullptr, AF_UNSPEC,
+        HTTP_ENCRYPTION_IF_REQUESTED, 1, CommandWaitMsecs, nullptr);
+    if (!http) {
+        return false;
+    }
+    const QByteArray name = queue.toUtf8();
+    const int id = cupsCreateJob(http, name.constData(), "slow", 0, nullptr);
+    bool ok = id > 0 &&
+        cupsStartDocument(http, name.constData(), id, "slow.pdf", CUPS_FORMAT_AUTO, 1) == HTTP_STATUS_CONTINUE;
+    jobId = id;
+    const qsizetype half = contents.size() / 2;
+    ok = ok && cupsWriteRequestData(http, contents.constData(), size_t(half)) == HTTP_STATUS_CONTINUE;
+    ::usleep(useconds_t(pauseMsecs) * 1000);
+    ok = ok &&
+        cupsWriteRequestData(http, contents.constData() + half, size_t(contents.size() - half)) == HTTP_STATUS_CONTINUE;
+    ok = ok && cupsFinishDocument(http, name.constData()) == IPP_STATUS_OK;
+    httpClose(http);
+    return ok;
+}
+
 QString CupsServer::jobState(const QString &queue, int jobId) const
 {
     http_t *http = httpConnect2(QFile::encodeName(server()).constData(), 0, nullptr, AF_UNSPEC,

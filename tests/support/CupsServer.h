@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <memory>
 
 namespace tavolin::test {
@@ -52,6 +53,10 @@ public:
         const QString &queue, const QByteArray &contents, const QString &name, const QStringList &options = {});
     // Submits with the pages stated in the request, as a driver that knows them does.
     int submitStatingPages(const QString &queue, const QByteArray &contents, const QString &name, int pages);
+    // Submits as a slow client does: the job is created, half the document is sent, and the rest
+    // follows after `pauseMsecs`. Blocks the calling thread; `jobId` is set as soon as the job
+    // exists. Returns whether the whole document was accepted.
+    bool submitSlowly(const QString &queue, const QByteArray &contents, int pauseMsecs, std::atomic<int> &jobId) const;
     // The job's state: "held", "pending", "processing", "stopped", "completed", "canceled" or
     // "unknown".
     QString jobState(const QString &queue, int jobId) const;
