@@ -1,6 +1,9 @@
+#include "app/ControllerFolder.h"
+#include "app/ServiceHeartbeat.h"
 #include "app/Terminal.h"
 #include "kiosk/MenuPrincipal.h"
 #include "platform/Platform.h"
+#include "platform/ServiceManager.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -9,9 +12,14 @@ Q_LOGGING_CATEGORY(lcMain, "tavolin.main")
 
 int main(int argc, char *argv[])
 {
+    // Read (and removed from the environment) before any program is started.
+    const auto serviceManager = tavolin::createServiceManager();
+    // Under systemd the journal gets each line with its category as a field of its own.
+    const bool journal = tavolin::installJournalLogging();
     // journald stamps every line itself; in a file or on a terminal each line carries its own
     // time, so that an operator can tell when a coin was credited or a step failed.
-    if (qEnvironmentVariableIsEmpty("QT_MESSAGE_PATTERN") && qEnvironmentVariableIsEmpty("JOURNAL_STREAM")) {
+    if (!journal && qEnvironmentVariableIsEmpty("QT_MESSAGE_PATTERN") &&
+        qEnvironmentVariableIsEmpty("JOURNAL_STREAM")) {
         qSetMessagePattern(QStringLiteral("%{time yyyy-MM-dd hh:mm:ss.zzz} "
                                           "%{if-warning}warning %{endif}%{if-critical}critical %{endif}"
                                           "%{if-fatal}fatal %{endif}%{if-category}%{category}: %{endif}%{message}"));
@@ -23,11 +31,14 @@ int main(int argc, char *argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Tavolin"));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // Everything the system keeps "beside the program" lives in the executable's folder.
-    const QString controllerFolder = QCoreApplication::applicationDirPath();
+    // Everything the system keeps "beside the program" lives in the executable's folder, or in
+    // the data folder that a packaged program's platform file names.
+    const QString controllerFolder = tavolin::controllerFolderFor(QCoreApplication::applicationDirPath());
     auto platform = tavolin::createLinuxPlatform(controllerFolder);
     tavolin::Terminal terminal(controllerFolder, *platform);
-    terminal.setQuitHandler([]() {
+    tavolin::ServiceHeartbeat heartbeat(*serviceManager);
+    terminal.setQuitHandler([&heartbeat]() {
+        heartbeat.stopping();
         QCoreApplication::exit(0);
     });
 
@@ -45,5 +56,6 @@ int main(int argc, char *argv[])
         return 0;
     }
     terminal.menuPrincipal()->show();
+    heartbeat.ready();
     return QApplication::exec();
 }

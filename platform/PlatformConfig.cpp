@@ -234,6 +234,11 @@ QString PlatformConfig::updatePublicKey() const
     return pathValue("update", "publickey", QStringLiteral("ftp/release.pub"));
 }
 
+QString PlatformConfig::dataFolder() const
+{
+    return pathValue("install", "datafolder", {});
+}
+
 int PlatformConfig::ftpTimeoutSecs() const
 {
     bool ok = false;

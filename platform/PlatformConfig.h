@@ -71,6 +71,10 @@ public:
     QString updatePassword() const;
     QString updatePublicKey() const; // absolute path
 
+    // [install] datafolder: where a packaged kiosk keeps what it writes, because the program's own
+    // folder belongs to the package (absolute path); empty: the program's folder itself.
+    QString dataFolder() const;
+
     // Seconds an FTP connection may wait for a connection, a reply or a stalled transfer.
     int ftpTimeoutSecs() const;
     // Certificates that verify FTP servers offering TLS (absolute path); empty: the system's store.
