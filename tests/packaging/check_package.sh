@@ -20,17 +20,21 @@ dpkg-deb -c "$deb" >"$work/list"
 for path in ./opt/tavolin/tavolin ./opt/tavolin/idiomes/esp.ini ./opt/tavolin/BD/data.mdb \
   ./opt/tavolin/openbox/rc.xml ./opt/tavolin/tavolin-session ./etc/tavolin/tavolin-platform.ini \
   ./usr/lib/systemd/user/tavolin.service ./usr/share/xsessions/tavolin.desktop \
-  ./usr/share/doc/tavolin/README.Debian; do
+  ./usr/share/doc/tavolin/README.Debian ./usr/lib/tavolin/install-release; do
   grep -q " $path\( \|$\)" "$work/list" || fail "$path missing"
 done
 grep -q ' ./opt/tavolin/tavolin-platform.ini -> /etc/tavolin/tavolin-platform.ini$' "$work/list" ||
   fail "the program's platform file is not a link to /etc"
 # Everything belongs to root, and nothing lands outside the package's own places.
 awk '{ print $2 }' "$work/list" | grep -v '^root/root$' && fail "a file not owned by root"
-awk '{ print $6 }' "$work/list" | grep -Ev '^\./($|opt/($|tavolin/)|etc/($|tavolin/)|usr/($|lib/($|systemd/)|share/($|doc/|xsessions/)))' &&
+awk '{ print $6 }' "$work/list" | grep -Ev '^\./($|opt/($|tavolin/)|etc/($|tavolin/|sudoers\.d/)|usr/($|lib/($|systemd/|tavolin/)|share/($|doc/|xsessions/)))' &&
   fail "a file outside the package's places"
 
+# The one command the kiosk's user may run as root: readable by root alone, as sudo wants it.
+grep -q '^-r--r----- root/root .* ./etc/sudoers.d/tavolin$' "$work/list" || fail "the sudoers rule's mode"
+
 dpkg-deb -e "$deb" "$work/control"
+grep -qx /etc/sudoers.d/tavolin "$work/control/conffiles" || fail "the sudoers rule is no conffile"
 grep -qx /etc/tavolin/tavolin-platform.ini "$work/control/conffiles" || fail "platform file is no conffile"
 grep -q 'adduser --system' "$work/control/postinst" || fail "postinst creates no user"
 grep -q 'systemctl\|service' "$work/control/postinst" && fail "postinst starts something"
