@@ -63,9 +63,10 @@ Status linkTo(const QString &target, const QString &link)
     return {};
 }
 
-// A folder of state: its files are copied and its folders made, except programs, which stay
-// the package's and are linked.
-Status prepareStateFolder(const QString &from, const QString &to)
+// Prepares `to` from `from`. Inside a folder of state every file is copied and every folder made,
+// except programs, which stay the package's and are linked; at the top only the state entries
+// are copied and everything else is linked.
+Status prepareFolder(const QString &from, const QString &to, bool insideState)
 {
     if (Status made = makeFolder(to); !made) {
         return made;
@@ -75,8 +76,10 @@ Status prepareStateFolder(const QString &from, const QString &to)
     for (const QFileInfo &entry : entries) {
         const QString target = to + QLatin1Char('/') + entry.fileName();
         Status step;
-        if (entry.isDir()) {
-            step = prepareStateFolder(entry.absoluteFilePath(), target);
+        if (!insideState && !isWritableState(entry.fileName())) {
+            step = linkTo(entry.absoluteFilePath(), target);
+        } else if (entry.isDir()) {
+            step = prepareFolder(entry.absoluteFilePath(), target, true);
         } else if (entry.isExecutable()) {
             step = linkTo(entry.absoluteFilePath(), target);
         } else {
@@ -106,28 +109,7 @@ QString controllerFolderFor(const QString &programFolder)
 
 Status prepareDataFolder(const QString &programFolder, const QString &dataFolder)
 {
-    if (Status made = makeFolder(dataFolder); !made) {
-        return made;
-    }
-    const QString program = QFileInfo(programFolder).absoluteFilePath();
-    const QFileInfoList entries =
-        QDir(program).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    for (const QFileInfo &entry : entries) {
-        const QString name = entry.fileName();
-        const QString target = dataFolder + QLatin1Char('/') + name;
-        Status step;
-        if (!isWritableState(name)) {
-            step = linkTo(entry.absoluteFilePath(), target);
-        } else if (entry.isDir()) {
-            step = prepareStateFolder(entry.absoluteFilePath(), target);
-        } else {
-            step = copyFile(entry.absoluteFilePath(), target);
-        }
-        if (!step) {
-            return step;
-        }
-    }
-    return {};
+    return prepareFolder(QFileInfo(programFolder).absoluteFilePath(), dataFolder, false);
 }
 
 } // namespace tavolin
