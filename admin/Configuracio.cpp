@@ -103,7 +103,8 @@ void TfrmConfiguracio::FormCreate()
     }
     // The policy keys exist before anything is written into them.
     if (PolicyStore *store = m_terminal.platform().policies.get()) {
-        proteccio::createPolicyKeys(*store);
+        // Each key that cannot be created is logged; the writes that follow report their own failures.
+        std::ignore = proteccio::createPolicyKeys(*store);
     }
     // Nothing of an earlier customer survives a restart.
     BuidaCarpeta(m_desktopFolder);
@@ -124,11 +125,11 @@ void TfrmConfiguracio::FormCreate()
     // The saved-sessions store is looked for every ten seconds until it is found.
     m_sessions->TmConectaBDSesions->start();
     // The watches' queries come with the watches. Either way the clock starts; a failed policy
-    // write leaves it stopped.
+    // write leaves it stopped. Both log what stopped them.
     if (m_terminal.settings().readBool(keys::settings, keys::proteccio, true)) {
-        m_proteccio->protect();
+        std::ignore = m_proteccio->protect();
     } else {
-        m_proteccio->unprotect();
+        std::ignore = m_proteccio->unprotect();
     }
     // The mail component is part of this program here: nothing to register.
     m_terminal.platform().shell->skip(QStringLiteral("regsvr32 c:\\windows\\system32\\AOSMTP.dll"));
@@ -518,7 +519,8 @@ void TfrmConfiguracio::FormClose()
     if (passwordFieldsDiffer()) {
         m_terminal.consoleAsistent().show(MessageKind::Error, message(QStringLiteral("c_10")));
     }
-    GuardaConfiguracio();
+    // A failed save is logged and shown to the operator by GuardaConfiguracio.
+    std::ignore = GuardaConfiguracio();
     for (ConsolePage *page : m_pages) {
         page->closed();
     }
@@ -544,7 +546,8 @@ void TfrmConfiguracio::Image2Click()
     const QString page = m_terminal.path(
         QStringLiteral("ajudaconfiguracio/") + language->helpFolder.toString() + QStringLiteral("/index.htm"));
     Platform &platform = m_terminal.platform();
-    platform.shell->runCommand(platform.config.browserCommand(), {page}, {}, WindowMode::Maximised);
+    // The shell logs a program that cannot start; the operator may try again.
+    std::ignore = platform.shell->runCommand(platform.config.browserCommand(), {page}, {}, WindowMode::Maximised);
 }
 
 void TfrmConfiguracio::imgApagaClick()

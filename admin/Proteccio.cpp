@@ -481,8 +481,9 @@ void SystemProtection::switchTo(bool protect, TfrmConfiguracio &console, const Q
         m_terminal.consoleAsistent().show(MessageKind::Error, differMessage);
         return;
     }
-    // Nothing of the watchdog is held, so there are no handles to release.
-    console.GuardaConfiguracio();
+    // Nothing of the watchdog is held, so there are no handles to release. A failed save is
+    // logged and shown by GuardaConfiguracio; the restart applies the protection either way.
+    std::ignore = console.GuardaConfiguracio();
     console.hide();
     m_terminal.restartAfterDelay();
 }

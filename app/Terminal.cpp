@@ -164,7 +164,8 @@ bool Terminal::handOverToUpdate()
     }
     const QString sibling = m_platform.config.siblingProgram();
     if (QFileInfo::exists(sibling)) {
-        m_platform.shell->start(sibling, {}, QFileInfo(sibling).absolutePath(), WindowMode::Hidden);
+        // The shell logs a sibling that cannot start; the hand-over goes on without it.
+        std::ignore = m_platform.shell->start(sibling, {}, QFileInfo(sibling).absolutePath(), WindowMode::Hidden);
     }
     return true;
 }
@@ -290,7 +291,8 @@ void Terminal::openCustomerHelp()
     }
     const QString page =
         path(QStringLiteral("ajuda/") + language->helpFolder.toString() + QStringLiteral("/index.htm"));
-    m_platform.shell->runCommand(m_platform.config.browserCommand(), {page}, {}, WindowMode::Maximised);
+    // The shell logs a program that cannot start; the customer may try again.
+    std::ignore = m_platform.shell->runCommand(m_platform.config.browserCommand(), {page}, {}, WindowMode::Maximised);
 }
 
 bool Terminal::customerDialogShowing() const

@@ -60,7 +60,9 @@ void prepareController(const QString &controller, bool upgraded)
     platform.close();
     if (upgraded) {
         // Running the upgrade once leaves an upgraded file behind.
-        CreaCampsiTaules(controller + QStringLiteral("/BD/"));
+        if (!CreaCampsiTaules(controller + QStringLiteral("/BD/"))) {
+            qFatal("the benchmark's database cannot be upgraded");
+        }
     }
 }
 

@@ -86,7 +86,8 @@ void TfrmMenu::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     FormShow();
     if (WindowSystem *windows = m_terminal.platform().windows.get()) {
-        windows->hideFromTaskbar(winId());
+        // A taskbar entry left over only shows the menu's title; the menu works either way.
+        std::ignore = windows->hideFromTaskbar(winId());
     }
 }
 

@@ -245,9 +245,10 @@ void TfrmMenuPrincipal::FormCreate()
         // The update account, written at every start; the file holds a password.
         IniFile ftp = m_terminal.configFtp();
         ftp.setPrivate(true);
-        ftp.writeString(keys::settings, keys::servidor, platform.config.updateServer());
-        ftp.writeString(keys::settings, keys::usuari, platform.config.updateUser());
-        ftp.writeString(keys::settings, keys::contrasenya, platform.config.updatePassword());
+        // A failed write is logged by the accessor; the updater then keeps its previous account.
+        std::ignore = ftp.writeString(keys::settings, keys::servidor, platform.config.updateServer());
+        std::ignore = ftp.writeString(keys::settings, keys::usuari, platform.config.updateUser());
+        std::ignore = ftp.writeString(keys::settings, keys::contrasenya, platform.config.updatePassword());
         CarregaIdioma();
         if (QScreen *screen = QApplication::primaryScreen()) {
             placeClockLabels(screen->geometry().width());
@@ -318,7 +319,8 @@ void TfrmMenuPrincipal::PreparaTerminal()
     }
     // No taskbar entry.
     if (WindowSystem *windows = m_terminal.platform().windows.get()) {
-        windows->hideFromTaskbar(winId());
+        // A taskbar entry left over only shows the bar's title; the bar works either way.
+        std::ignore = windows->hideFromTaskbar(winId());
     }
     // A docked bar keeps its docked place.
     if (!m_docked) {
@@ -434,7 +436,8 @@ void TfrmMenuPrincipal::addTime(qint64 msecs)
 {
     m_credit.add(msecs);
     lblTempsRestant->setText(m_credit.label());
-    m_terminal.settings().writeTime(keys::settings, keys::tempsRestant, m_credit.remainingMsecs());
+    // The accessor logs a failed write; the next tick writes the remaining time again.
+    std::ignore = m_terminal.settings().writeTime(keys::settings, keys::tempsRestant, m_credit.remainingMsecs());
 }
 
 void TfrmMenuPrincipal::ControlaTreball(const TPBJobInformation &job)
@@ -514,7 +517,8 @@ void TfrmMenuPrincipal::addToTakings(Money amount)
     for (const QString &key : {keys::imptotal, keys::impparcial}) {
         const Money before =
             Money::parse(settings.readString(keys::settings, key, QStringLiteral("0"))).value_or(Money());
-        settings.writeString(keys::settings, key, (before + amount).toString(regional));
+        // The accessor logs a failed write; the coin is credited whether or not its takings are counted.
+        std::ignore = settings.writeString(keys::settings, key, (before + amount).toString(regional));
     }
 }
 
@@ -555,7 +559,8 @@ void TfrmMenuPrincipal::LlegeixMoneder()
         // A session begins.
         if (!hasCredit() && !coin->isServiceCode()) {
             IniFile settings = m_terminal.settings();
-            settings.writeInteger(keys::settings, keys::contaconexions,
+            // The accessor logs a failed write; the session runs whether or not it is counted.
+            std::ignore = settings.writeInteger(keys::settings, keys::contaconexions,
                 settings.readInteger(keys::settings, keys::contaconexions, 0) + 1);
         }
         // Money, bonus and credit.
@@ -571,7 +576,8 @@ void TfrmMenuPrincipal::LlegeixMoneder()
             platform.sound->play(RutaSo);
         }
         IniFile settings = m_terminal.settings();
-        settings.writeString(keys::settings, keys::tempsRestant, lblTempsRestant->text());
+        // The accessor logs a failed write; the next tick writes the remaining time again.
+        std::ignore = settings.writeString(keys::settings, keys::tempsRestant, lblTempsRestant->text());
         if (lblTempsRestant->text() > OneMinute) {
             m_terminal.asistent().close();
         }
@@ -631,12 +637,14 @@ void TfrmMenuPrincipal::TmHoraTimer()
     const CreditClock::TickResult tick = m_credit.tick(platform.clock->monotonicMsecs());
     if (hasCredit()) {
         if (platform.lock) {
-            platform.lock->set(LockSwitch::noRButton, false);
+            // Switching a known switch off only lets go of grabs, which cannot fail.
+            std::ignore = platform.lock->set(LockSwitch::noRButton, false);
         }
         TmMostraFormularisTimer();
     }
     lblTempsRestant->setText(m_credit.label());
-    m_terminal.settings().writeTime(keys::settings, keys::tempsRestant, m_credit.remainingMsecs());
+    // The accessor logs a failed write; the next tick writes the remaining time again.
+    std::ignore = m_terminal.settings().writeTime(keys::settings, keys::tempsRestant, m_credit.remainingMsecs());
     // The warnings fire once when their mark is reached or passed, even on a late tick.
     if (tick.oneMinute) {
         m_terminal.asistent().setTitle(QStringLiteral("Tavolin"));
@@ -681,9 +689,10 @@ void TfrmMenuPrincipal::TancaSesio()
         if (isKeptProgram(process.executableName)) {
             continue;
         }
+        // A program that ended by itself meanwhile is no failure.
         const Status ended = platform.processes->terminate(process);
-        if (!ended) {
-            qCDebug(lcKiosk) << "could not end" << process.pid << process.executableName << ended.error();
+        if (!ended && ended.kind() != ErrorKind::Gone) {
+            qCWarning(lcKiosk).noquote() << "could not end" << process.pid << process.executableName << ended.error();
         }
     }
     // The customer's dialogs and menus close.
@@ -696,7 +705,8 @@ void TfrmMenuPrincipal::TancaSesio()
             if (!window.visible || window.pid == self || isKeptWindow(window.title)) {
                 continue;
             }
-            windows->closeWindow(window.id, WindowCloseWaitMsecs);
+            // A window that stays open belongs to a program ended above, or is closed at the next end.
+            std::ignore = windows->closeWindow(window.id, WindowCloseWaitMsecs);
         }
     }
     // Nothing of this customer is left for the next one.
@@ -773,19 +783,23 @@ void TfrmMenuPrincipal::imgCarpetaTreballClick()
 {
     m_terminal.closeStartMenu();
     const QString folder = m_terminal.console() ? m_terminal.console()->documentsFolder() : QString();
-    m_terminal.platform().shell->runCommand(
+    // The shell logs a program that cannot start; the customer may try again.
+    std::ignore = m_terminal.platform().shell->runCommand(
         m_terminal.platform().config.fileManagerCommand(), {folder}, {}, WindowMode::Normal);
 }
 
 void TfrmMenuPrincipal::imgIexploreClick()
 {
-    m_terminal.platform().shell->runCommand(
+    // The shell logs a program that cannot start; the customer may try again.
+    std::ignore = m_terminal.platform().shell->runCommand(
         m_terminal.platform().config.browserCommand(), {}, {}, WindowMode::Maximised);
 }
 
 void TfrmMenuPrincipal::imgVolClick()
 {
-    m_terminal.platform().shell->runCommand(m_terminal.platform().config.volumeCommand(), {}, {}, WindowMode::Normal);
+    // The shell logs a program that cannot start; the customer may try again.
+    std::ignore = m_terminal.platform().shell->runCommand(
+        m_terminal.platform().config.volumeCommand(), {}, {}, WindowMode::Normal);
 }
 
 } // namespace tavolin

@@ -13,7 +13,8 @@ namespace tavolin {
 void switchKioskLanguage(Terminal &terminal, const QString &code, const BackgroundMenuSwitchSteps &backgroundMenuSteps)
 {
     // Written at once: a restart in between must come back in the chosen language.
-    terminal.settings().writeString(keys::settings, keys::idioma, code);
+    // A failed write is logged by the settings accessor; the language changes for this run anyway.
+    std::ignore = terminal.settings().writeString(keys::settings, keys::idioma, code);
     TfrmMenuPrincipal *bar = terminal.menuPrincipal();
     if (bar) {
         bar->idiomaActual = code;

@@ -30,6 +30,8 @@ public:
     virtual ~ProcessTable() = default;
     virtual QList<ProcessInfo> snapshot() const = 0;
     // Ends the process if it is still the one of the snapshot (same start time) and still in scope.
+    // A refusal says why in its kind: Gone (it has already ended), Reused (its pid now names a
+    // newer process) or OutsideScope (not one this program may end).
     virtual Status terminate(const ProcessInfo &process) = 0;
     // Hands unused heap memory back to the system.
     virtual void trimWorkingSet() = 0;

@@ -154,7 +154,8 @@ bool CountersPage::accessCodeMatches(const QString &typed)
     if (!crypto::isPasswordHash(stored)) {
         const QString hash = crypto::hashPassword(typed);
         if (!hash.isEmpty()) {
-            settings.writeString(keys::settings, keys::codiImpTotal, hash);
+            // The settings accessor logs a failed write; the old form keeps working until then.
+            std::ignore = settings.writeString(keys::settings, keys::codiImpTotal, hash);
         }
     }
     return true;

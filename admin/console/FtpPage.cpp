@@ -90,7 +90,8 @@ void FtpPage::ckFtpClick()
 
 void FtpPage::txtFtpExit()
 {
-    m_console.saveSettings();
+    // A failed save is logged where it fails.
+    std::ignore = m_console.saveSettings();
 }
 
 } // namespace tavolin

@@ -136,7 +136,8 @@ void OptionsPage::BtnOpcionsInternetClick()
         return;
     }
     Platform &platform = terminal().platform();
-    platform.shell->runCommand(platform.config.internetOptionsCommand(), {}, {}, WindowMode::Maximised);
+    // The shell logs a program that cannot start, or a command that is not configured.
+    std::ignore = platform.shell->runCommand(platform.config.internetOptionsCommand(), {}, {}, WindowMode::Maximised);
 }
 
 } // namespace tavolin

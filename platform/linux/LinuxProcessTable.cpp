@@ -519,12 +519,13 @@ Status LinuxProcessTable::terminate(const ProcessInfo &process)
 {
     const qint64 pid = process.pid;
     if (pid <= 0 || pid == m_self) {
-        return Status::failure(QStringLiteral("process %1 is not one this program may end").arg(pid));
+        return Status::failure(
+            QStringLiteral("process %1 is not one this program may end").arg(pid), ErrorKind::OutsideScope);
     }
     FdCloser pidfd{openPidfd(pid)};
     if (pidfd.fd < 0) {
         if (errno == ESRCH) {
-            return Status::failure(QStringLiteral("process %1 has already ended").arg(pid));
+            return Status::failure(QStringLiteral("process %1 has already ended").arg(pid), ErrorKind::Gone);
         }
         return Status::failure(QStringLiteral("cannot open process %1: %2").arg(pid).arg(errnoText()));
     }
@@ -532,11 +533,11 @@ Status LinuxProcessTable::terminate(const ProcessInfo &process)
     // still the one of the snapshot.
     StatLine now;
     if (!readStat(pid, now)) {
-        return Status::failure(QStringLiteral("process %1 has already ended").arg(pid));
+        return Status::failure(QStringLiteral("process %1 has already ended").arg(pid), ErrorKind::Gone);
     }
     if (now.startTime != process.startTime) {
         qCWarning(lcProcess) << "pid" << pid << "now belongs to another process; not ending it";
-        return Status::failure(QStringLiteral("pid %1 was reused").arg(pid));
+        return Status::failure(QStringLiteral("pid %1 was reused").arg(pid), ErrorKind::Reused);
     }
     if (ended(now.state)) {
         return {};
@@ -563,7 +564,7 @@ Status LinuxProcessTable::terminate(const ProcessInfo &process)
     if (!allowed) {
         qCWarning(lcProcess).noquote() << "process" << pid << process.executableName
                                        << "is outside the scope; not ending it";
-        return Status::failure(QStringLiteral("process %1 is outside the scope").arg(pid));
+        return Status::failure(QStringLiteral("process %1 is outside the scope").arg(pid), ErrorKind::OutsideScope);
     }
     if (sendSignal(pidfd.fd, SIGTERM) != 0) {
         if (errno == ESRCH) {

@@ -317,7 +317,8 @@ void X11DesktopLock::Private::readEvents()
             readKeyboard();
             for (int i = 0; i < LockSwitchCount; ++i) {
                 if (on.at(i)) {
-                    take(LockSwitch(i));
+                    // A grab that fails now is logged by take(); nobody is waiting for the answer.
+                    [[maybe_unused]] const Status retaken = take(LockSwitch(i));
                 }
             }
             break;

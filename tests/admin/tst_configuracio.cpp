@@ -335,15 +335,16 @@ void ConfiguracioTest::folderFieldsEndInOneSeparator()
     QFETCH(QString, shown);
     Rig rig;
     IniFile settings = rig.terminal->settings();
-    settings.writeString(keys::settings, keys::ruta, rig.controller() + QLatin1Char('/') + stored);
-    settings.writeString(keys::settings, keys::dirsesionsguardades, rig.controller() + QLatin1Char('/') + stored);
+    QVERIFY(settings.writeString(keys::settings, keys::ruta, rig.controller() + QLatin1Char('/') + stored));
+    QVERIFY(
+        settings.writeString(keys::settings, keys::dirsesionsguardades, rig.controller() + QLatin1Char('/') + stored));
     rig.console().CarregaConfiguracio();
     QCOMPARE(rig.console().general().dirRuta->text(), rig.controller() + QLatin1Char('/') + shown);
     QCOMPARE(rig.console().general().dirSesionsGuardades->text(), rig.controller() + QLatin1Char('/') + shown);
 
     // An empty sessions folder stays empty; a missing database folder is reported.
-    settings.writeString(keys::settings, keys::dirsesionsguardades, {});
-    settings.writeString(keys::settings, keys::ruta, rig.controller() + QStringLiteral("/missing"));
+    QVERIFY(settings.writeString(keys::settings, keys::dirsesionsguardades, {}));
+    QVERIFY(settings.writeString(keys::settings, keys::ruta, rig.controller() + QStringLiteral("/missing")));
     rig.console().CarregaConfiguracio();
     QCOMPARE(rig.console().general().dirSesionsGuardades->text(), QString());
     QCOMPARE(rig.balloons.texts, QStringList{consoleMessage(QStringLiteral("c_2"))});
@@ -673,7 +674,7 @@ void ConfiguracioTest::versionPage()
     QCOMPARE(console.LCaption->text(), QStringLiteral("Versión ..."));
     QCOMPARE(console.version().txtVersioActual->text(), QStringLiteral("1"));
 
-    rig.terminal->configFtp().writeString(keys::settings, keys::verpc, QStringLiteral("7"));
+    QVERIFY(rig.terminal->configFtp().writeString(keys::settings, keys::verpc, QStringLiteral("7")));
     console.ArbreMenuChanging(14);
     QCOMPARE(console.version().txtVersioActual->text(), QStringLiteral("7"));
 }

@@ -79,7 +79,7 @@ void StartupTest::releaseHandOver_data()
 {
     QTest::addColumn<QString>("offered");
     QTest::addColumn<QString>("installed");
-    QTest::addColumn<QString>("installer"); // none, valid, tampered
+    QTest::addColumn<QString>("installer"); // none, valid, tampered, not executable
     QTest::addColumn<bool>("handedOver");
     QTest::addColumn<QString>("installedAfter");
 

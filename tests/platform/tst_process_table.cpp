@@ -157,7 +157,9 @@ private Q_SLOTS:
         QCOMPARE(child->exitStatus(), QProcess::CrashExit);
         // The ended orphan is reaped by the snapshots that follow, not left in the table.
         WAIT_VERIFY((m_table->snapshot(), !QFile::exists(QStringLiteral("/proc/%1").arg(orphan))));
-        QVERIFY(!m_table->terminate(*direct).ok());
+        const Status again = m_table->terminate(*direct);
+        QVERIFY(!again);
+        QCOMPARE(again.kind(), ErrorKind::Gone);
     }
 
     void endsAProgramThatIgnoresTheRequest()
@@ -241,7 +243,9 @@ private Q_SLOTS:
         QVERIFY2(!find(list, root->processId()), "the root itself is not its own descendant");
         QVERIFY(!find(list, sibling->processId()));
 
-        QVERIFY(!rooted.terminate(infoOf(sibling->processId())).ok());
+        const Status outside = rooted.terminate(infoOf(sibling->processId()));
+        QVERIFY(!outside);
+        QCOMPARE(outside.kind(), ErrorKind::OutsideScope);
         QVERIFY(rooted.terminate(*find(list, inner)).ok());
         // The root's wait returns once its child has ended; by then the sibling would be gone too.
         WAIT_COMPARE(root->state(), QProcess::NotRunning);
@@ -255,14 +259,16 @@ private Q_SLOTS:
         QVERIFY(child);
         ProcessInfo stale = infoOf(child->processId());
         stale.startTime += 1; // as if the pid now belonged to a newer process
-        QVERIFY(!m_table->terminate(stale).ok());
+        const Status refused = m_table->terminate(stale);
+        QVERIFY(!refused);
+        QCOMPARE(refused.kind(), ErrorKind::Reused);
         QVERIFY(m_table->terminate(infoOf(child->processId())).ok());
         WAIT_COMPARE(child->state(), QProcess::NotRunning);
     }
 
     void refusesItselfAndOtherUsers()
     {
-        QVERIFY(!m_table->terminate(infoOf(::getpid())).ok());
+        QCOMPARE(m_table->terminate(infoOf(::getpid())).kind(), ErrorKind::OutsideScope);
         if (::getuid() != 0) {
             QSKIP("starting a child as another user needs root");
         }
@@ -274,7 +280,9 @@ private Q_SLOTS:
         QVERIFY(other);
         WAIT_VERIFY(running(other->processId()) && startTimeOf(other->processId()) != 0);
         QVERIFY(!find(m_table->snapshot(), other->processId()));
-        QVERIFY(!m_table->terminate(infoOf(other->processId())).ok());
+        const Status otherUser = m_table->terminate(infoOf(other->processId()));
+        QVERIFY(!otherUser);
+        QCOMPARE(otherUser.kind(), ErrorKind::OutsideScope);
         QVERIFY(running(other->processId()));
     }
 

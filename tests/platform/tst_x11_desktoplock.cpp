@@ -167,7 +167,7 @@ private Q_SLOTS:
     void cleanup()
     {
         for (int i = 0; i < LockSwitchCount; ++i) {
-            m_lock->set(LockSwitch(i), false);
+            QVERIFY(m_lock->set(LockSwitch(i), false));
         }
     }
 
