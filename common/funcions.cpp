@@ -1,5 +1,7 @@
 #include "common/funcions.h"
 
+#include "platform/FolderWipe.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,55 +13,6 @@ Q_LOGGING_CATEGORY(lcFolders, "tavolin.folders")
 namespace tavolin {
 
 namespace {
-
-void makeWritable(const QString &path, bool isDir)
-{
-    QFile::Permissions p = QFile::permissions(path);
-    QFile::Permissions wanted = p | QFile::WriteOwner | QFile::ReadOwner;
-    if (isDir) {
-        wanted |= QFile::ExeOwner;
-    }
-    if (wanted != p) {
-        QFile::setPermissions(path, wanted);
-    }
-}
-
-// Deletes what is inside `folder`; never follows a link.
-void emptyFolder(const QString &folder, FolderCleanReport &report)
-{
-    makeWritable(folder, true);
-    const QDir dir(folder);
-    const QFileInfoList entries =
-        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo &entry : entries) {
-        const QString path = entry.absoluteFilePath();
-        if (entry.isSymLink()) {
-            // Removes the link itself; its target is never touched.
-            if (QFile::remove(path)) {
-                ++report.removed;
-            } else {
-                ++report.failed;
-                qCWarning(lcFolders) << "could not remove link" << path;
-            }
-        } else if (entry.isDir()) {
-            emptyFolder(path, report);
-            if (QDir().rmdir(path)) {
-                ++report.removed;
-            } else {
-                ++report.failed;
-                qCWarning(lcFolders) << "could not remove folder" << path;
-            }
-        } else {
-            makeWritable(path, false);
-            if (QFile::remove(path)) {
-                ++report.removed;
-            } else {
-                ++report.failed;
-                qCWarning(lcFolders) << "could not remove file" << path;
-            }
-        }
-    }
-}
 
 bool refuse(const QString &folder, FolderCleanReport &report)
 {
@@ -124,7 +77,9 @@ bool copyInto(const QFileInfo &source, const QString &targetFolder)
         if (QFileInfo(target).canonicalFilePath() == source.canonicalFilePath()) {
             return true;
         }
-        makeWritable(target, false);
+        // Removing needs only write access to the folder. The file's own mode is
+        // left alone: it may be shared through a hard link with a file outside the
+        // customer's folders.
         QFile::remove(target);
     }
     return QFile::copy(source.absoluteFilePath(), target);
@@ -137,19 +92,22 @@ bool isProtectedFolder(const QString &folder)
     if (folder.trimmed().isEmpty() || QDir::isRelativePath(folder)) {
         return true;
     }
-    // Cleaned first: "link/" and "link/." name the link's target, and QFileInfo would not see
-    // the link in them.
+    // Cleaned first: "link/" and "link/." name the link's target, and QFileInfo
+    // would not see the link in them.
     const QString clean = QDir::cleanPath(folder);
     const QFileInfo info(clean);
     if (info.isSymLink()) {
         return true;
     }
-    // A link among the parent folders may lead anywhere: the folder it reaches counts too.
+    // A link among the parent folders may lead anywhere: the folder it reaches
+    // counts too.
     const QString canonical = info.canonicalFilePath();
     return isSystemOrHome(clean) || (!canonical.isEmpty() && isSystemOrHome(canonical));
 }
 
-FolderCleanReport BuidaCarpeta(const QString &folder)
+namespace {
+
+FolderCleanReport clean(const QString &folder, WipeMode mode)
 {
     FolderCleanReport report;
     if (refuse(folder, report)) {
@@ -158,34 +116,35 @@ FolderCleanReport BuidaCarpeta(const QString &folder)
     if (!QFileInfo(folder).isDir()) {
         return report;
     }
-    emptyFolder(folder, report);
+    const FolderWipeCounts counts = wipeFolder(folder, mode);
+    report.removed = counts.removed;
+    report.failed = counts.failed;
     return report;
+}
+
+} // namespace
+
+FolderCleanReport BuidaCarpeta(const QString &folder)
+{
+    return clean(folder, WipeMode::Contents);
 }
 
 FolderCleanReport EsborraCarpeta(const QString &folder)
 {
-    FolderCleanReport report = BuidaCarpeta(folder);
-    if (report.refused || !QFileInfo(folder).isDir()) {
-        return report;
-    }
-    if (QDir().rmdir(folder)) {
-        ++report.removed;
-    } else {
-        ++report.failed;
-        qCWarning(lcFolders) << "could not remove folder" << folder;
-    }
-    return report;
+    return clean(folder, WipeMode::ContentsAndFolder);
 }
 
 bool CopiaElement(const QString &item, const QString &targetFolder)
 {
-    // Cleaned, so that "folder/" copies the folder and not only what is inside it.
+    // Cleaned, so that "folder/" copies the folder and not only what is inside
+    // it.
     const QFileInfo source(QDir::cleanPath(item));
     if (!source.exists() && !source.isSymLink()) {
         return false;
     }
     if (source.isDir() && !source.isSymLink()) {
-        // A folder copied into itself or into one of its subfolders would never end.
+        // A folder copied into itself or into one of its subfolders would never
+        // end.
         const QString from = source.canonicalFilePath();
         const QString into = resolvedPath(targetFolder);
         if (into == from || into.startsWith(from + QLatin1Char('/'))) {
@@ -210,7 +169,8 @@ QString NomOrdinador()
 
 std::optional<QChar> TeclaDecimal(QChar key)
 {
-    // ASCII digits only: other scripts' digits pass isDigit() but no number parser takes them.
+    // ASCII digits only: other scripts' digits pass isDigit() but no number
+    // parser takes them.
     if ((key >= QLatin1Char('0') && key <= QLatin1Char('9')) || key == QLatin1Char(',') || key == QLatin1Char('\b')) {
         return key;
     }

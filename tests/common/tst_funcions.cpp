@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,7 +39,43 @@ bool setMode(const QString &path, mode_t mode)
     return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
 }
 
-// Everything below `folder`, hidden items and links included, as relative paths.
+mode_t modeOf(const QString &path)
+{
+    struct stat st
+    { };
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// An empty file whose name is given as bytes.
+bool createFile(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    return fd >= 0 && ::close(fd) == 0;
+}
+
+// A chain of `depth` folders named `name` below `top`, with a file at the
+// bottom. Made by descriptors, since the whole path may be longer than any path
+// the system takes.
+bool makeDeepChain(const QString &top, int depth, const QByteArray &name)
+{
+    int fd = ::open(QFile::encodeName(top).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int i = 0; i < depth && fd >= 0; ++i) {
+        const int next = ::mkdirat(fd, name.constData(), 0700) == 0
+            ? ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+            : -1;
+        ::close(fd);
+        fd = next;
+    }
+    if (fd < 0) {
+        return false;
+    }
+    const int file = ::openat(fd, "bottom.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ::close(fd);
+    return file >= 0 && ::close(file) == 0;
+}
+
+// Everything below `folder`, hidden items and links included, as relative
+// paths.
 QStringList listTree(const QString &folder)
 {
     QStringList items;
@@ -51,7 +88,8 @@ QStringList listTree(const QString &folder)
     return items;
 }
 
-// Hands a tree to the unprivileged user the helper runs as (only needed when the test is root).
+// Hands a tree to the unprivileged user the helper runs as (only needed when
+// the test is root).
 void giveToChild(const QString &path)
 {
     if (::geteuid() != 0) {
@@ -108,7 +146,8 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        // Read-only leftovers of a failed test must not keep the temporary tree alive.
+        // Read-only leftovers of a failed test must not keep the temporary tree
+        // alive.
         if (m_root) {
             QDirIterator it(
                 m_root->path(), QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
@@ -122,7 +161,8 @@ private Q_SLOTS:
         m_root.reset();
     }
 
-    // Hidden and nested items go; links go as links, and what they point at stays.
+    // Hidden and nested items go; links go as links, and what they point at
+    // stays.
     void emptiesEverythingInside()
     {
         makeOutside();
@@ -145,8 +185,9 @@ private Q_SLOTS:
         verifyOutsideIntact();
     }
 
-    // Read-only files and folders, and folders nobody may enter, are emptied too. The work runs
-    // in a child without root's privileges, since root ignores file modes.
+    // Read-only files and folders, and folders nobody may enter, are emptied too.
+    // The work runs in a child without root's privileges, since root ignores file
+    // modes.
     void readOnlyItemsAreDeleted_data()
     {
         QTest::addColumn<bool>("removeFolder");
@@ -190,8 +231,103 @@ private Q_SLOTS:
         }
     }
 
-    // Paths that must never be emptied. Only the guard is asked here: none of these is ever
-    // handed to the deleting functions.
+    // A chain of folders whose full path is longer than the path limit is emptied
+    // to the bottom.
+    void emptiesBeyondThePathLimit()
+    {
+        const QString docs = path(u"docs"_s);
+        QVERIFY(QDir().mkpath(docs));
+        // Left to rm, which walks by descriptors too, should the wipe leave
+        // anything.
+        auto removeLeftovers = qScopeGuard([&] {
+            QProcess::execute(u"rm"_s, {u"-rf"_s, u"--"_s, docs});
+        });
+        constexpr int Depth = 25;
+        QVERIFY(makeDeepChain(docs, Depth, QByteArray(200, 'd')));
+
+        const FolderCleanReport report = BuidaCarpeta(docs);
+        QCOMPARE(report.failed, 0);
+        QCOMPARE(report.removed, Depth + 1);
+        QCOMPARE(listTree(docs), QStringList());
+    }
+
+    // Names are bytes: names that are not UTF-8 go like any other, and one that
+    // cannot go is logged with its odd bytes spelt out. The child runs as nobody
+    // in a folder it may empty, but for a subfolder that root keeps.
+    void namesThatAreNotText()
+    {
+        QVERIFY(setMode(m_root->path(), 0755));
+        const QString area = path(u"area"_s);
+        const QString docs = area + u"/docs"_s;
+        const QByteArray bytes = QFile::encodeName(docs);
+        const auto item = [&](const char *name) -> QByteArray {
+            return bytes + '/' + name;
+        };
+        QVERIFY(QDir().mkpath(docs + u"/kept"_s));
+        QVERIFY(createFile(item("caf\xe9.txt")));
+        QVERIFY(::mkdir(item("\xff\xfe").constData(), 0700) == 0);
+        QVERIFY(createFile(item("\xff\xfe/inner")));
+        QVERIFY(createFile(item("kept/caf\xe9.txt")));
+        giveToChild(area);
+        const bool asRoot = ::geteuid() == 0;
+        if (asRoot) {
+            // Names that are not text are handed over by their bytes.
+            for (const char *name : {"caf\xe9.txt", "\xff\xfe", "\xff\xfe/inner"}) {
+                QVERIFY(::chown(item(name).constData(), Nobody, Nobody) == 0);
+            }
+            QVERIFY(::chown(item("kept").constData(), 0, 0) == 0);
+            QVERIFY(::chown(item("kept/caf\xe9.txt").constData(), 0, 0) == 0);
+        }
+        QVERIFY(setMode(docs + u"/kept"_s, 0755));
+
+        QProcess child;
+        child.start(QStringLiteral(COMMON_HELPER), {u"empty"_s, docs});
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitCode(), 0);
+        const QByteArray out = child.readAllStandardOutput();
+        const QByteArray log = child.readAllStandardError();
+        const QStringList left =
+            QDir(docs).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        if (asRoot) {
+            // What root keeps stays, and each item is said.
+            QVERIFY2(out.contains("removed=3 failed=2 refused=0"), out.constData());
+            QVERIFY2(log.contains("kept/caf\\xe9.txt"), log.constData());
+            QCOMPARE(left, QStringList({u"kept"_s}));
+            QCOMPARE(::access(item("kept/caf\xe9.txt").constData(), F_OK), 0);
+        } else {
+            QVERIFY2(out.contains("removed=5 failed=0 refused=0"), out.constData());
+            QCOMPARE(left, QStringList());
+        }
+    }
+
+    // Deleting a file needs write access to its folder, never to the file: a hard
+    // link to a read-only file elsewhere goes, and that file keeps its mode.
+    // Replacing it by a copy too.
+    void hardLinkToReadOnlyFileKeepsItsMode()
+    {
+        const QString outside = path(u"outside/readonly.txt"_s);
+        QVERIFY(writeFile(outside, "keep"));
+        QVERIFY(setMode(outside, 0444));
+        const QString docs = path(u"docs"_s);
+        QVERIFY(QDir().mkpath(docs + u"/sub"_s));
+        const QByteArray from = QFile::encodeName(outside);
+        QVERIFY(::link(from.constData(), QFile::encodeName(docs + u"/sub/copied.txt"_s).constData()) == 0);
+        QVERIFY(::link(from.constData(), QFile::encodeName(docs + u"/sub/linked.txt"_s).constData()) == 0);
+
+        QVERIFY(writeFile(path(u"src/copied.txt"_s), "new"));
+        QVERIFY(CopiaElement(path(u"src/copied.txt"_s), docs + u"/sub"_s));
+        QCOMPARE(fileBytes(docs + u"/sub/copied.txt"_s), QByteArray("new"));
+        QCOMPARE(modeOf(outside), mode_t(0444));
+
+        const FolderCleanReport report = BuidaCarpeta(docs);
+        QCOMPARE(report.failed, 0);
+        QCOMPARE(listTree(docs), QStringList());
+        QCOMPARE(modeOf(outside), mode_t(0444));
+        QCOMPARE(fileBytes(outside), QByteArray("keep"));
+    }
+
+    // Paths that must never be emptied. Only the guard is asked here: none of
+    // these is ever handed to the deleting functions.
     void protectedFolders_data()
     {
         QTest::addColumn<QString>("folder");
@@ -220,8 +356,9 @@ private Q_SLOTS:
         QCOMPARE(isProtectedFolder(folder), isProtected);
     }
 
-    // A link to "/" (or to a home) is refused however the path is spelt; the folder is not even
-    // read. The link points at the real root, so only the guard is asked.
+    // A link to "/" (or to a home) is refused however the path is spelt; the
+    // folder is not even read. The link points at the real root, so only the
+    // guard is asked.
     void linkToRootIsProtected_data()
     {
         QTest::addColumn<QString>("suffix");
@@ -238,8 +375,9 @@ private Q_SLOTS:
         QVERIFY(!isProtectedFolder(m_root->path()));
     }
 
-    // Refusals tried for real, with paths that would only reach the test's own files if the guard
-    // failed: the scratch folder, the working folder and the home folder all lie in the test tree.
+    // Refusals tried for real, with paths that would only reach the test's own
+    // files if the guard failed: the scratch folder, the working folder and the
+    // home folder all lie in the test tree.
     void refusedFoldersStayIntact_data()
     {
         QTest::addColumn<QString>("folder");
@@ -273,7 +411,8 @@ private Q_SLOTS:
 
         folder.replace(u"<link>"_s, path(u"link"_s));
         folder.replace(u"<home>"_s, QDir::homePath());
-        // Belt and braces: never hand anything to the deleting functions that the guard lets pass.
+        // Belt and braces: never hand anything to the deleting functions that the
+        // guard lets pass.
         QVERIFY(folder.isEmpty() || QDir::isRelativePath(folder) || folder.startsWith(m_root->path()));
         QVERIFY(isProtectedFolder(folder));
 
@@ -328,8 +467,9 @@ private Q_SLOTS:
         QVERIFY(!CopiaElement(path(u"src/missing"_s), target));
     }
 
-    // Copying a folder into itself would never end; it is refused before anything is created.
-    // A file copied into its own folder is already there and must not be lost.
+    // Copying a folder into itself would never end; it is refused before anything
+    // is created. A file copied into its own folder is already there and must not
+    // be lost.
     void copyOntoItself()
     {
         QVERIFY(writeFile(path(u"docs/carta.doc"_s), "x"));
