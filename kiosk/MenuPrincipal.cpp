@@ -3,6 +3,7 @@
 #include "app/Terminal.h"
 #include "app/WindowPolicy.h"
 #include "common/DateTime.h"
+#include "common/ProgramNames.h"
 #include "common/SettingsKeys.h"
 #include "common/funcions.h"
 #include "data/CreaCampsiTaules.h"
@@ -73,14 +74,15 @@ QToolButton *picture(QWidget *parent, const char *name, const char *icon, int le
     return button;
 }
 
-bool isKeptProgram(const QString &name)
+// The fixed list, and the kiosk user's own session programs, which the user scope reaches.
+programnames::ProgramList keptPrograms(const PlatformConfig &config)
 {
-    for (const char *kept : KeptPrograms) {
-        if (ProcessTable::sameProgram(name, QLatin1String(kept))) {
-            return true;
-        }
+    programnames::ProgramList kept;
+    for (const char *name : KeptPrograms) {
+        kept.add(QLatin1String(name));
     }
-    return false;
+    kept.add(config.sessionPrograms());
+    return kept;
 }
 
 bool isKeptWindow(const QString &title)
@@ -684,9 +686,10 @@ void TfrmMenuPrincipal::TancaSesio()
     m_credit.clear();
     ControlaMenus();
     // End every program of the customer's that is not on the keep list.
+    const programnames::ProgramList kept = keptPrograms(platform.config);
     const QList<ProcessInfo> processes = platform.processes->snapshot();
     for (const ProcessInfo &process : processes) {
-        if (isKeptProgram(process.executableName)) {
+        if (kept.contains(process.programName, process.nameCut)) {
             continue;
         }
         // A program that ended by itself meanwhile is no failure.

@@ -1,5 +1,7 @@
 #include "platform/PlatformConfig.h"
 
+#include "common/ProgramNames.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -135,10 +137,22 @@ QString PlatformConfig::slideshowCommand() const
     return value("programs", "slideshow", QStringLiteral("libreoffice --show %1"));
 }
 
-QStringList PlatformConfig::slideshowProcesses() const
+QStringList PlatformConfig::listValue(const char *section, const char *key, const QStringList &defaultValue) const
 {
     static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
-    return value("programs", "slideshowprocesses", QStringLiteral("soffice.bin")).split(separators, Qt::SkipEmptyParts);
+    const auto raw = m_document.value(QLatin1String(section), QLatin1String(key));
+    return raw ? raw->split(separators, Qt::SkipEmptyParts) : defaultValue;
+}
+
+QStringList PlatformConfig::slideshowProcesses() const
+{
+    return listValue("programs", "slideshowprocesses", {QStringLiteral("soffice.bin")});
+}
+
+QStringList PlatformConfig::slideshowHelpers() const
+{
+    // LibreOffice's launcher scripts and its splash process.
+    return listValue("programs", "slideshowhelpers", {QStringLiteral("soffice"), QStringLiteral("oosplash")});
 }
 
 QString PlatformConfig::cdBurnerCommand() const
@@ -181,6 +195,36 @@ ProcessScope PlatformConfig::processScope() const
         qCWarning(lcPlatformConfig) << "unknown process scope" << scope << "- keeping to descendants";
     }
     return ProcessScope::Descendants;
+}
+
+QStringList PlatformConfig::sessionPrograms() const
+{
+    static const QStringList session{QStringLiteral("openbox"), QStringLiteral("xfwm4"), QStringLiteral("metacity"),
+        QStringLiteral("mutter"), QStringLiteral("marco"), QStringLiteral("kwin_x11"), QStringLiteral("fluxbox"),
+        QStringLiteral("icewm"), QStringLiteral("Xorg"), QStringLiteral("Xvfb"), QStringLiteral("Xwayland"),
+        QStringLiteral("xinit"), QStringLiteral("dbus-daemon"), QStringLiteral("dbus-broker"),
+        QStringLiteral("dbus-broker-launch"), QStringLiteral("pulseaudio"), QStringLiteral("pipewire"),
+        QStringLiteral("pipewire-pulse"), QStringLiteral("wireplumber"), QStringLiteral("systemd"),
+        QStringLiteral("gnome-session-binary"), QStringLiteral("xfce4-session"), QStringLiteral("lxsession"),
+        QStringLiteral("at-spi-bus-launcher"), QStringLiteral("at-spi2-registryd")};
+    return listValue("process", "keep", session);
+}
+
+bool PlatformConfig::processWatchEnds() const
+{
+    const QString mode = value("process", "watch", QStringLiteral("end")).toLower();
+    if (mode == QLatin1String("log")) {
+        return false;
+    }
+    if (mode != QLatin1String("end")) {
+        qCWarning(lcPlatformConfig) << "unknown process watch mode" << mode << "- the watch ends what it finds";
+    }
+    return true;
+}
+
+QStringList PlatformConfig::interpreters() const
+{
+    return listValue("process", "interpreters", programnames::defaultInterpreters());
 }
 
 QChar PlatformConfig::decimalSeparator() const

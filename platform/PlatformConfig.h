@@ -47,6 +47,8 @@ public:
     QString internetOptionsCommand() const;
     QString slideshowCommand() const;
     QStringList slideshowProcesses() const; // comma- or blank-separated names
+    // The processes the slide-show command starts on its way to slideshowProcesses().
+    QStringList slideshowHelpers() const;
     QString cdBurnerCommand() const;
     QString watchdogProgram() const;
     QString siblingProgram() const;
@@ -56,6 +58,15 @@ public:
     QString unmapShareCommand() const; // %1 drive or mount point; empty by default
 
     ProcessScope processScope() const;
+    // [process] keep: the programs of the kiosk user's own desktop session (window manager,
+    // session bus, sound server), which the user scope never ends.
+    QStringList sessionPrograms() const;
+    // [process] watch: "end" (default) lets the process watch end what it finds; "log" has it only
+    // log what it would end, to try a list of allowed programs out (and for test rigs, whose
+    // servers run as children of the test).
+    bool processWatchEnds() const;
+    // [process] interpreters: programs named by their script (programnames::programName).
+    QStringList interpreters() const;
 
     QChar decimalSeparator() const;
     QString shortDateFormat() const;
@@ -85,6 +96,7 @@ public:
     int mailResponseTimeoutSecs() const;
 
 private:
+    QStringList listValue(const char *section, const char *key, const QStringList &defaultValue) const;
     QString value(const char *section, const char *key, const QString &defaultValue) const;
     // A path setting: blank means the default, a relative path is resolved in the controller's folder.
     QString pathValue(const char *section, const char *key, const QString &defaultValue) const;

@@ -1,19 +1,23 @@
 #include "platform/ProcessTable.h"
 
+#include "common/ProgramNames.h"
+
 namespace tavolin {
 
 QString ProcessTable::normalisedName(const QString &name)
 {
-    QString n = name.trimmed().toLower();
-    if (n.endsWith(QLatin1String(".exe"))) {
-        n.chop(4);
-    }
-    return n;
+    return programnames::normalised(name);
 }
 
 bool ProcessTable::sameProgram(const QString &a, const QString &b)
 {
-    return normalisedName(a) == normalisedName(b);
+    return programnames::same(a, b);
+}
+
+bool ProcessTable::isProgram(const ProcessInfo &process, const QString &listed)
+{
+    const QString &name = process.programName.isEmpty() ? process.executableName : process.programName;
+    return programnames::names(name, process.nameCut, listed);
 }
 
 } // namespace tavolin

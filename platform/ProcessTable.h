@@ -14,6 +14,11 @@ struct ProcessInfo
     uint uid = 0;
     QString executableName; // file name of the resolved executable, as the system reports it
     quint64 startTime = 0; // kernel start time in clock ticks, to detect a reused pid
+    // The name the program goes by (programnames::programName): the script's file name for a
+    // script run by an interpreter, else executableName.
+    QString programName;
+    // The name came from the kernel's command name and fills its 15 bytes: it may be cut.
+    bool nameCut = false;
 };
 
 enum class ProcessScope {
@@ -39,6 +44,8 @@ public:
     // Program names compare in lower case with a trailing ".exe" ignored: "Explorer.EXE" == "explorer".
     static QString normalisedName(const QString &name);
     static bool sameProgram(const QString &a, const QString &b);
+    // Whether the process goes by the listed name (its programName, a cut one by its prefix).
+    static bool isProgram(const ProcessInfo &process, const QString &listed);
 };
 
 } // namespace tavolin

@@ -49,7 +49,9 @@ std::unique_ptr<Platform> createLinuxPlatform(const QString &controllerFolder)
 {
     auto platform = std::make_unique<Platform>(controllerFolder);
     platform->clock = std::make_unique<SystemClock>();
-    platform->processes = std::make_unique<LinuxProcessTable>(platform->config.processScope());
+    auto processes = std::make_unique<LinuxProcessTable>(platform->config.processScope());
+    processes->setInterpreters(platform->config.interpreters());
+    platform->processes = std::move(processes);
     platform->shell = std::make_unique<LinuxShell>();
     platform->sound = std::make_unique<AlsaSound>();
     platform->serial = std::make_unique<TermiosSerialPort>();

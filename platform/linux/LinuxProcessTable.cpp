@@ -1,5 +1,7 @@
 #include "platform/linux/LinuxProcessTable.h"
 
+#include "common/ProgramNames.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QLoggingCategory>
@@ -165,9 +167,16 @@ std::optional<uint> readRealUid(qint64 pid)
     return uid;
 }
 
+struct ProgramNaming
+{
+    QString executable;
+    bool fromComm = false;
+    size_t commBytes = 0;
+};
+
 // The file name of the program the process runs. A replaced or deleted executable still
 // reports its own name; a process whose executable cannot be read reports its command name.
-QString executableName(qint64 pid)
+ProgramNaming executableName(qint64 pid)
 {
     char path[64];
     std::snprintf(path, sizeof(path), "/proc/%lld/exe", static_cast<long long>(pid));
@@ -183,7 +192,7 @@ QString executableName(qint64 pid)
         if (slash != std::string_view::npos) {
             link.remove_prefix(slash + 1);
         }
-        return QFile::decodeName(QByteArray(link.data(), static_cast<qsizetype>(link.size())));
+        return {QFile::decodeName(QByteArray(link.data(), static_cast<qsizetype>(link.size())))};
     }
     std::snprintf(path, sizeof(path), "/proc/%lld/comm", static_cast<long long>(pid));
     char comm[64];
@@ -195,7 +204,31 @@ QString executableName(qint64 pid)
     if (name.back() == '\n') {
         name.remove_suffix(1);
     }
-    return QFile::decodeName(QByteArray(name.data(), static_cast<qsizetype>(name.size())));
+    return {QFile::decodeName(QByteArray(name.data(), static_cast<qsizetype>(name.size()))), true, name.size()};
+}
+
+// The arguments after argv[0]. Read only for interpreters, whose script names the program.
+QStringList commandArguments(qint64 pid)
+{
+    char path[64];
+    std::snprintf(path, sizeof(path), "/proc/%lld/cmdline", static_cast<long long>(pid));
+    QFile file(QString::fromLatin1(path));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        return {};
+    }
+    // A script's name comes early; a few kilobytes are plenty, however long the line.
+    const QByteArray raw = file.read(8192);
+    QStringList words;
+    for (const QByteArray &word : raw.split('\0')) {
+        words.append(QFile::decodeName(word));
+    }
+    if (!words.isEmpty() && raw.endsWith('\0')) {
+        words.removeLast();
+    }
+    if (!words.isEmpty()) {
+        words.removeFirst();
+    }
+    return words;
 }
 
 // Pids that this process holds a pidfd for: QProcess keeps one for each child it runs, and
@@ -399,7 +432,13 @@ QList<ProcessInfo> LinuxProcessTable::snapshot() const
     {
         qint64 pid;
         StatLine stat;
+        bool outside = false; // known from an earlier snapshot to be outside the scope; stat not read
     };
+    // A process never enters the descendants scope after it has started (an orphan goes to the
+    // nearest subreaper above it), so a pid found outside need not be read again while it lives.
+    // Every FullScanEvery-th snapshot reads every process again, which bounds the life of a
+    // misjudged reused pid.
+    const bool useCache = m_scope == ProcessScope::Descendants && (++m_snapshots % FullScanEvery) != 0;
     std::vector<Entry> entries;
     entries.reserve(512);
     DIR *dir = ::opendir("/proc");
@@ -410,6 +449,10 @@ QList<ProcessInfo> LinuxProcessTable::snapshot() const
     while (const dirent *entry = ::readdir(dir)) {
         qint64 pid = 0;
         if (!parseNumber(std::string_view(entry->d_name), pid) || pid <= 0) {
+            continue;
+        }
+        if (useCache && m_outside.contains(pid)) {
+            entries.push_back({pid, {}, true});
             continue;
         }
         Entry e{pid, {}};
@@ -428,6 +471,11 @@ QList<ProcessInfo> LinuxProcessTable::snapshot() const
         parentOf.insert(e.pid, e.stat.parentPid);
     }
     QHash<qint64, bool> descends; // pid -> descends from the scope root
+    for (const Entry &e : entries) {
+        if (e.outside) {
+            descends.insert(e.pid, false);
+        }
+    }
     auto descendsFromRoot = [&](qint64 pid) {
         QVarLengthArray<qint64, 32> chain;
         bool result = false;
@@ -457,7 +505,15 @@ QList<ProcessInfo> LinuxProcessTable::snapshot() const
 
     QList<ProcessInfo> result;
     QList<qint64> zombieChildren;
+    QSet<qint64> outside;
     for (const Entry &e : entries) {
+        if (e.outside) {
+            outside.insert(e.pid);
+            continue;
+        }
+        if (m_scope == ProcessScope::Descendants && !ended(e.stat.state) && !descendsFromRoot(e.pid)) {
+            outside.insert(e.pid);
+        }
         if (ended(e.stat.state)) {
             if (e.stat.parentPid == m_self) {
                 zombieChildren.append(e.pid);
@@ -474,8 +530,17 @@ QList<ProcessInfo> LinuxProcessTable::snapshot() const
         if (!uid || *uid != m_uid || (m_scope == ProcessScope::User && *uid == 0)) {
             continue;
         }
-        result.append({e.pid, e.stat.parentPid, *uid, executableName(e.pid), e.stat.startTime});
+        const ProgramNaming naming = executableName(e.pid);
+        ProcessInfo info{e.pid, e.stat.parentPid, *uid, naming.executable, e.stat.startTime};
+        if (!naming.fromComm && programnames::isInterpreter(naming.executable, m_interpreters)) {
+            info.programName = programnames::programName(naming.executable, commandArguments(e.pid), m_interpreters);
+        } else {
+            info.programName = naming.executable;
+            info.nameCut = naming.fromComm && naming.commBytes >= programnames::CommNameBytes;
+        }
+        result.append(info);
     }
+    m_outside = std::move(outside);
     reapOrphans(zombieChildren);
     return result;
 }

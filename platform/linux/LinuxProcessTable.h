@@ -1,8 +1,10 @@
 #pragma once
 
+#include "common/ProgramNames.h"
 #include "platform/ProcessTable.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <memory>
 #include <mutex>
@@ -28,6 +30,9 @@ public:
     explicit LinuxProcessTable(ProcessScope scope = ProcessScope::Descendants, qint64 scopeRoot = 0);
     ~LinuxProcessTable() override;
 
+    // The interpreters whose processes are named by their script (programnames::programName).
+    void setInterpreters(const QStringList &interpreters) { m_interpreters = interpreters; }
+
     // The scope in force, after any fallback.
     ProcessScope scope() const { return m_scope; }
 
@@ -40,6 +45,8 @@ public:
     void trimWorkingSet() override;
 
     static constexpr int GraceMsecs = 300;
+    // In the descendants scope, every so many snapshots read every process afresh (see snapshot()).
+    static constexpr int FullScanEvery = 10;
 
 private:
     class Escalator;
@@ -50,7 +57,11 @@ private:
     qint64 m_self = 0;
     qint64 m_root = 0;
     uint m_uid = 0;
+    QStringList m_interpreters = programnames::defaultInterpreters();
     std::unique_ptr<Escalator> m_escalator;
+    // Pids found outside the descendants scope by the last snapshot, and the snapshots taken.
+    mutable QSet<qint64> m_outside;
+    mutable quint64 m_snapshots = 0;
     mutable std::mutex m_zombieMutex;
     mutable QHash<qint64, qint64> m_zombieSince; // pid -> monotonic msecs when first seen ended
 };

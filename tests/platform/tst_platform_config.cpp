@@ -54,6 +54,12 @@ private Q_SLOTS:
         QCOMPARE(config.mapShareCommand(), QString());
         QCOMPARE(config.unmapShareCommand(), QString());
         QCOMPARE(config.processScope(), ProcessScope::Descendants);
+        QVERIFY(config.processWatchEnds());
+        QCOMPARE(config.slideshowHelpers(), (QStringList{QStringLiteral("soffice"), QStringLiteral("oosplash")}));
+        for (const char *kept : {"openbox", "Xorg", "dbus-daemon", "pipewire", "wireplumber", "pulseaudio"}) {
+            QVERIFY2(config.sessionPrograms().contains(QLatin1String(kept)), kept);
+        }
+        QVERIFY(config.interpreters().contains(QStringLiteral("python3")));
         QCOMPARE(config.decimalSeparator(), QLatin1Char(','));
         QCOMPARE(config.shortDateFormat(), QStringLiteral("dd/MM/yyyy"));
         QCOMPARE(config.longTimeFormat(), QStringLiteral("HH:mm:ss"));
@@ -97,6 +103,9 @@ private Q_SLOTS:
             "unmapshare=umount %1\r\n"
             "[process]\r\n"
             "scope=User\r\n"
+            "keep=openbox, dbus-daemon  kiosk-session.sh\r\n"
+            "interpreters=bash python3\r\n"
+            "watch=LOG\r\n"
             "[regional]\r\n"
             "decimal=.\r\n"
             "shortdate=yyyy-MM-dd\r\n"
@@ -137,6 +146,11 @@ private Q_SLOTS:
         QCOMPARE(config.mapShareCommand(), QStringLiteral("mount -t cifs %2 %1"));
         QCOMPARE(config.unmapShareCommand(), QStringLiteral("umount %1"));
         QCOMPARE(config.processScope(), ProcessScope::User);
+        QCOMPARE(config.sessionPrograms(),
+            (QStringList{
+                QStringLiteral("openbox"), QStringLiteral("dbus-daemon"), QStringLiteral("kiosk-session.sh")}));
+        QCOMPARE(config.interpreters(), (QStringList{QStringLiteral("bash"), QStringLiteral("python3")}));
+        QVERIFY(!config.processWatchEnds());
         QCOMPARE(config.decimalSeparator(), QLatin1Char('.'));
         QCOMPARE(config.shortDateFormat(), QStringLiteral("yyyy-MM-dd"));
         QCOMPARE(config.longTimeFormat(), QStringLiteral("hh:mm:ss AP"));
@@ -154,7 +168,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QVERIFY(writePlatformFile(dir,
             "[serial]\nCOM1=\n[folders]\ndocuments=  \nmedia=\n[programs]\nbrowser=\n"
-            "[commands]\nreboot=\n[process]\nscope=everything\n[regional]\ndecimal=\n[update]\npublickey=\n"));
+            "[commands]\nreboot=\n[process]\nscope=everything\nkeep=\n[regional]\ndecimal=\n[update]\npublickey=\n"));
         const PlatformConfig config(dir.path());
         QCOMPARE(config.serialDevice(QStringLiteral("COM1")), QStringLiteral("/dev/ttyS0"));
         QCOMPARE(config.documentsFolder(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
@@ -162,6 +176,8 @@ private Q_SLOTS:
         QCOMPARE(config.browserCommand(), QString());
         QCOMPARE(config.rebootCommand(), QString());
         QCOMPARE(config.processScope(), ProcessScope::Descendants);
+        // An empty keep list is a choice: the user scope then keeps nothing of the session.
+        QCOMPARE(config.sessionPrograms(), QStringList());
         QCOMPARE(config.decimalSeparator(), QLatin1Char(','));
         QCOMPARE(config.updatePublicKey(), dir.path() + QStringLiteral("/ftp/release.pub"));
     }
