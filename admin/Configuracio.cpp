@@ -1,6 +1,8 @@
 #include "admin/Configuracio.h"
 
 #include "admin/Proteccio.h"
+#include "admin/RestrictionStore.h"
+#include "admin/Watches.h"
 #include "admin/console/BonusPage.h"
 #include "admin/console/CountersPage.h"
 #include "admin/console/FtpPage.h"
@@ -8,6 +10,7 @@
 #include "admin/console/MailPage.h"
 #include "admin/console/OptionsPage.h"
 #include "admin/console/ReportPage.h"
+#include "admin/console/RestrictionsPage.h"
 #include "admin/console/SessionsPage.h"
 #include "admin/console/SettingsFields.h"
 #include "admin/console/VersionPage.h"
@@ -80,11 +83,17 @@ TfrmConfiguracio::TfrmConfiguracio(Terminal &terminal, QWidget *parent)
     , m_terminal(terminal)
     , m_events(this)
     , m_settings(terminal.regional())
+    , m_restrictionStore(std::make_unique<RestrictionStore>())
     , m_proteccio(std::make_unique<SystemProtection>(terminal))
 {
     setObjectName(QStringLiteral("frmConfiguracio"));
     setWindowTitle(QStringLiteral("Tavolin"));
     setModal(true);
+    m_processWatch = new ProcessWatch(terminal, *m_restrictionStore, this);
+    m_windowWatch = new WindowWatch(terminal, *m_restrictionStore, this);
+    m_proteccio->setWatchSwitch([this](bool on) {
+        switchWatches(on);
+    });
     buildFrame();
     addSettingsFields(m_settings, {*m_general, *m_options, *m_report, *m_ftp, *m_bonus, *m_mail}, m_terminal, [this] {
         return applyCreditRate();
@@ -110,6 +119,13 @@ void TfrmConfiguracio::FormCreate()
     BuidaCarpeta(m_desktopFolder);
     BuidaCarpeta(m_documentsFolder);
     QDir().mkpath(m_documentsFolder);
+    // The restrictions' connection, and the retired watcher goes, if the database is there.
+    if (QFileInfo(m_general->dirRuta->text()).isDir()) {
+        if (!m_restrictions->reconnect()) {
+            qCWarning(lcConsole) << "the allowed programs cannot be read at start-up";
+        }
+        m_restrictionStore->removeRetiredWatcher(m_terminal.controllerFolder());
+    }
     // A sessions store that cannot be found may sit on a share that went away: let go of the
     // share, so that the sessions' upkeep connects it afresh.
     const QString sessionsFolder = m_general->dirSesionsGuardades->text();
@@ -124,8 +140,7 @@ void TfrmConfiguracio::FormCreate()
     }
     // The saved-sessions store is looked for every ten seconds until it is found.
     m_sessions->TmConectaBDSesions->start();
-    // The watches' queries come with the watches. Either way the clock starts; a failed policy
-    // write leaves it stopped. Both log what stopped them.
+    // Either way the clock starts; a failed policy write leaves it stopped. Both log what stopped them.
     if (m_terminal.settings().readBool(keys::settings, keys::proteccio, true)) {
         std::ignore = m_proteccio->protect();
     } else {
@@ -194,6 +209,14 @@ void TfrmConfiguracio::buildPages()
     m_bonus = place(ConsolePageId::Bonus, new BonusPage(*this, this));
     m_mail = place(ConsolePageId::Mail, new MailPage(*this, this));
     m_version = place(ConsolePageId::Version, new VersionPage(*this, this));
+    m_restrictions = place(ConsolePageId::Restrictions,
+        new RestrictionsPage(
+            *this, *m_restrictionStore,
+            [this] {
+                return m_general->dirRuta->text();
+            },
+            this));
+    m_windowTitles = place(ConsolePageId::WindowTitles, new WindowTitlesPage(*this, *m_restrictionStore, this));
     for (int i = 0; i < PageCount; ++i) {
         if (!m_pages[i]) {
             m_pages[i] = new PendingPage(*this, QLatin1String(Pages[i].name), i, this);
@@ -501,6 +524,7 @@ void TfrmConfiguracio::FormShow()
     }
     ArbreMenuChanging(0);
     m_terminal.closeStartMenu();
+    switchWatches(false);
     for (ConsolePage *page : m_pages) {
         page->shown();
     }
@@ -525,9 +549,24 @@ void TfrmConfiguracio::FormClose()
         page->closed();
     }
     // The watches run while the console is closed only on a protected terminal.
-    const bool protectedTerminal = m_terminal.settings().readBool(keys::settings, keys::proteccio, true);
-    qCInfo(lcConsole) << "console closed; watches" << (protectedTerminal ? "started" : "left stopped")
-                      << "(not built yet)";
+    switchWatches(m_terminal.settings().readBool(keys::settings, keys::proteccio, true));
+}
+
+void TfrmConfiguracio::switchWatches(bool on)
+{
+    for (QTimer *timer : {m_processWatch->MiraProcesos, m_windowWatch->TmTancaFinestres}) {
+        if (on) {
+            timer->start();
+        } else {
+            timer->stop();
+        }
+    }
+    qCInfo(lcConsole) << "watches" << (on ? "running" : "stopped");
+}
+
+bool TfrmConfiguracio::watchesRunning() const
+{
+    return m_processWatch->MiraProcesos->isActive() && m_windowWatch->TmTancaFinestres->isActive();
 }
 
 void TfrmConfiguracio::showEvent(QShowEvent *event)

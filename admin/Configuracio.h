@@ -30,11 +30,16 @@ class FtpPage;
 class GeneralPage;
 class MailPage;
 class OptionsPage;
+class ProcessWatch;
 class ReportPage;
+class RestrictionStore;
+class RestrictionsPage;
 class SessionsPage;
 class SystemProtection;
 class Terminal;
 class VersionPage;
+class WindowTitlesPage;
+class WindowWatch;
 
 // The operator's console: a frame of a page tree, a header and a bottom bar around page modules
 // (admin/console). It lives for the whole run; other forms ask it for the live settings through
@@ -100,6 +105,8 @@ public:
     BonusPage &bonus() const { return *m_bonus; }
     MailPage &mail() const { return *m_mail; }
     VersionPage &version() const { return *m_version; }
+    RestrictionsPage &restrictionsPage() const { return *m_restrictions; }
+    WindowTitlesPage &windowTitlesPage() const { return *m_windowTitles; }
     ConsolePage &page(ConsolePageId id) const { return *m_pages[static_cast<size_t>(id)]; }
     const SettingsTable &settingsTable() const { return m_settings; }
 
@@ -124,6 +131,14 @@ public:
 
     // The lock-down, applied at start-up and switched by the two buttons.
     SystemProtection &proteccio() { return *m_proteccio; }
+
+    // The process and window watches: they run while the terminal is protected and the console
+    // is closed.
+    ProcessWatch &processWatch() const { return *m_processWatch; }
+    WindowWatch &windowWatch() const { return *m_windowWatch; }
+    void switchWatches(bool on);
+    bool watchesRunning() const;
+    RestrictionStore &restrictionStore() const { return *m_restrictionStore; }
 
     // Handlers.
     void ArbreMenuChanging(int item);
@@ -169,6 +184,11 @@ private:
     BonusPage *m_bonus = nullptr;
     MailPage *m_mail = nullptr;
     VersionPage *m_version = nullptr;
+    RestrictionsPage *m_restrictions = nullptr;
+    WindowTitlesPage *m_windowTitles = nullptr;
+    std::unique_ptr<RestrictionStore> m_restrictionStore;
+    ProcessWatch *m_processWatch = nullptr;
+    WindowWatch *m_windowWatch = nullptr;
     QString m_documentsFolder;
     QString m_desktopFolder;
     bool m_creditRateRefused = false;

@@ -372,8 +372,9 @@ void SystemProtection::showBackgroundScreen(bool show)
 
 void SystemProtection::switchWatches(bool on)
 {
-    // The process and window watches are not built yet.
-    qCInfo(lcProtection) << "watches" << (on ? "started" : "stopped") << "(not built)";
+    if (m_switchWatches) {
+        m_switchWatches(on);
+    }
 }
 
 void SystemProtection::swapBootLoader(bool protect)

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <span>
 
@@ -88,6 +89,9 @@ public:
     // the terminal's pause, then ends the program. `differMessage` is shown when they disagree.
     void switchTo(bool protect, TfrmConfiguracio &console, const QString &differMessage);
 
+    // Starts or stops the process and window watches (the console owns them).
+    void setWatchSwitch(std::function<void(bool)> switchWatches) { m_switchWatches = std::move(switchWatches); }
+
 private:
     void setSwitches(std::span<const proteccio::LockStep> steps);
     void showBackgroundScreen(bool show);
@@ -95,6 +99,7 @@ private:
     void switchWatches(bool on);
 
     Terminal &m_terminal;
+    std::function<void(bool)> m_switchWatches;
     bool m_ntNoticeShown = false;
 };
 

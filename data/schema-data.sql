@@ -36,16 +36,29 @@ INSERT INTO Aplicacions (Aplicacio, MaxExe) VALUES
     ('tavolin', 1),        -- the controller
     ('fetchvane', 1),      -- the updater
     ('controltavolin', 1); -- the watchdog started on protect
--- Programs that the default platform file starts for the customer: the browser (through the
--- x-www-browser alternative, which is Firefox ESR or Chromium), xdg-open for folders and
--- documents, the volume control and LibreOffice for the slide show. Browsers and LibreOffice
--- run one process per window or tab, so one copy per program would close the customer's
--- second window; 10 leaves room for a normal session.
+-- Programs that the default platform file starts for the customer. A script is named by its
+-- script, never by its interpreter: xdg-open, xdg-mime, the chromium launcher and libreoffice are
+-- shell scripts, and a row never has to allow a shell.
+-- The browser of x-www-browser (Firefox ESR or Chromium) runs one process per tab or site, all
+-- under the browser's own name, so its rows set no limit (0).
 INSERT INTO Aplicacions (Aplicacio, MaxExe) VALUES
-    ('x-www-browser', 10),
-    ('firefox-esr', 10),
-    ('chromium', 10),
+    ('x-www-browser', 0),
+    ('firefox-esr', 0),
+    ('chromium', 0),
+    ('chrome_crashpad_handler', 0);
+-- The file manager and the editor through xdg-open, with the helpers it runs and the file
+-- managers it commonly opens; the volume control; LibreOffice for the slide show (its launcher
+-- scripts, its splash process and the office itself). Ten copies leave room for a session.
+INSERT INTO Aplicacions (Aplicacio, MaxExe) VALUES
     ('xdg-open', 10),
+    ('xdg-mime', 10),
+    ('gio', 10),
+    ('exo-open', 10),
+    ('pcmanfm', 10),
+    ('thunar', 10),
+    ('nautilus', 10),
     ('pavucontrol', 10),
-    ('soffice.bin', 10),
-    ('oosplash', 10);
+    ('libreoffice', 10),
+    ('soffice', 10),
+    ('oosplash', 10),
+    ('soffice.bin', 10);

@@ -2,6 +2,7 @@
 
 #include "common/Result.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +25,42 @@ public:
         const QString &workingFolder = {}, WindowMode mode = WindowMode::Hidden) = 0;
     // A Windows command with no meaning here; logged as skipped.
     virtual void skip(const QString &commandLine) = 0;
+
+    // While one lives, what this shell starts is the kiosk's own helper (the restart and share
+    // commands, the updater): the process watch never ends it, nor what it starts.
+    class OwnStart
+    {
+    public:
+        explicit OwnStart(Shell &shell)
+            : m_shell(shell)
+        {
+            ++m_shell.m_ownStarts;
+        }
+        ~OwnStart() { --m_shell.m_ownStarts; }
+        OwnStart(const OwnStart &) = delete;
+        OwnStart &operator=(const OwnStart &) = delete;
+
+    private:
+        Shell &m_shell;
+    };
+
+    // The helpers started so far that have not been forgotten.
+    const QSet<qint64> &ownProcesses() const { return m_own; }
+    // Forgets the helpers that are no longer running (not in `running`), so a reused pid is never spared.
+    void keepOwnProcesses(const QSet<qint64> &running) { m_own.intersect(running); }
+
+protected:
+    // Implementations call this with every program they start.
+    void started(qint64 pid)
+    {
+        if (m_ownStarts > 0 && pid > 0) {
+            m_own.insert(pid);
+        }
+    }
+
+private:
+    int m_ownStarts = 0;
+    QSet<qint64> m_own;
 };
 
 // Splits a command line into words and fills in %1..%9 (each argument stays one word).

@@ -35,6 +35,8 @@ bool connectStore(Terminal &terminal, SavedSessions &sessions)
         return false;
     }
     const QString updater = terminal.path(QStringLiteral("ftp/fetchvane"));
+    // The updater is the kiosk's own: the process watch leaves it alone while it runs.
+    const Shell::OwnStart own(*terminal.platform().shell);
     const Status started =
         terminal.platform().shell->start(updater, {}, QFileInfo(updater).absolutePath(), WindowMode::Hidden);
     if (!started) {

@@ -42,6 +42,7 @@ Status LinuxShell::start(
         return Status::failure(QStringLiteral("could not start %1").arg(program));
     }
     qCInfo(lcShell) << "started" << program << "with" << arguments.size() << "arguments, pid" << pid;
+    started(pid);
     return {};
 }
 

@@ -63,12 +63,14 @@ OsVersionInfo LinuxSystem::versionInfo() const
 Status LinuxSystem::restart()
 {
     qCInfo(lcSystem) << "restart requested";
+    const Shell::OwnStart own(m_shell);
     return m_shell.runCommand(m_rebootCommand, {}, {}, WindowMode::Hidden);
 }
 
 Status LinuxSystem::mapShare(const QString &mountPoint, const QString &share)
 {
     qCInfo(lcSystem) << "connecting a network share on" << mountPoint;
+    const Shell::OwnStart own(m_shell);
     return m_shell.runCommand(m_mapShareCommand, {mountPoint, share}, {}, WindowMode::Hidden);
 }
 
@@ -79,6 +81,7 @@ Status LinuxSystem::unmapShare(const QString &mountPoint)
         return Status::failure(QStringLiteral("disconnecting a share is not supported"));
     }
     qCInfo(lcSystem) << "disconnecting the network share on" << mountPoint;
+    const Shell::OwnStart own(m_shell);
     return m_shell.runCommand(m_unmapShareCommand, {mountPoint}, {}, WindowMode::Hidden);
 }
 

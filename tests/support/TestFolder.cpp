@@ -31,6 +31,9 @@ TestFolder::TestFolder()
         + QStringLiteral("unmapshare=echo unmap %1\n"
                          "[process]\n"
                          "scope=descendants\n"
+                         // The test's servers are its children too: the process watch only
+                         // logs, unless a test of the watch says otherwise.
+                         "watch=log\n"
                          "[cdburn]\n"
                          "target=stdio:") +
         cdImage() + QStringLiteral("\n");
