@@ -46,8 +46,9 @@ Status copyFile(const QString &from, const QString &to)
     if (!QFile::copy(from, to)) {
         return Status::failure(QStringLiteral("cannot copy %1 to %2").arg(from, to));
     }
-    // The copy of a root-owned, read-only delivered file must be writable by the kiosk.
-    QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    // The copy of a root-owned, read-only delivered file must be writable by the kiosk, and no one
+    // else's to read: the settings file comes to hold the FTP and mail passwords.
+    QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
     qCInfo(lcControllerFolder) << "copied the delivered" << QFileInfo(to).fileName();
     return {};
 }

@@ -113,6 +113,7 @@ private Q_SLOTS:
             const QFileInfo info(data + QLatin1String(copied));
             QVERIFY2(info.isFile() && !info.isSymLink(), copied);
             QVERIFY2(info.isWritable(), copied);
+            QCOMPARE(info.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
         }
 
         // The terminal's state is never overwritten by a later start, and what the operator put
