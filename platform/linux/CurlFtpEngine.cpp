@@ -870,6 +870,13 @@ CurlFtpEngine::CurlFtpEngine(CurlFtpSettings settings)
 
 CurlFtpEngine::~CurlFtpEngine() = default;
 
+void CurlFtpEngine::note(const QString &text)
+{
+    if (m_log) {
+        m_log->write('#', text.toUtf8());
+    }
+}
+
 FtpResult<std::unique_ptr<FtpSession>> CurlFtpEngine::connect(const FtpAccount &account)
 {
     const auto address = parseFtpServer(account.server);
