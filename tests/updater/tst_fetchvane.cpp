@@ -177,10 +177,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("offered");
         QTest::addColumn<QString>("installed");
         QTest::addColumn<bool>("fetched");
-        QTest::newRow("equal") << QStringLiteral("9") << QStringLiteral("9") << false;
-        QTest::newRow("manual update, server offers 1") << QStringLiteral("1") << QStringLiteral("1") << false;
-        QTest::newRow("10 and 9") << QStringLiteral("10") << QStringLiteral("9") << true;
-        QTest::newRow("1 and 01") << QStringLiteral("1") << QStringLiteral("01") << true;
+        QTest::addColumn<bool>("hadRelease"); // a current release folder before the run
+        QTest::newRow("equal") << QStringLiteral("9") << QStringLiteral("9") << false << true;
+        QTest::newRow("manual update, server offers 1") << QStringLiteral("1") << QStringLiteral("1") << false << true;
+        QTest::newRow("10 and 9") << QStringLiteral("10") << QStringLiteral("9") << true << true;
+        QTest::newRow("1 and 01, no release folder yet")
+            << QStringLiteral("1") << QStringLiteral("01") << true << false;
     }
 
     void versionsCompareAsText()
@@ -188,9 +190,13 @@ private Q_SLOTS:
         QFETCH(QString, offered);
         QFETCH(QString, installed);
         QFETCH(bool, fetched);
+        QFETCH(bool, hadRelease);
         UpdateRig rig;
         QString error;
         QVERIFY2(rig.setUp(&error), qPrintable(error));
+        if (!hadRelease) {
+            QVERIFY(QDir(rig.ftpFile(QStringLiteral("ultimaversio"))).removeRecursively());
+        }
         rig.setConfig(QStringLiteral("*"), installed);
         QVERIFY(rig.offer(offered));
         const QByteArray verIniBefore = rig.local(QStringLiteral("ver.ini"));
@@ -200,6 +206,11 @@ private Q_SLOTS:
         QCOMPARE(rig.process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(rig.process.exitCode(), 0);
         QVERIFY2(log.contains(QStringLiteral("XFER mode set to BINARY")), qPrintable(log.join(u'\n')));
+        // The engine's log beside the updater holds the memo's lines, never the password.
+        const QByteArray engineLog = rig.local(QStringLiteral("get_pgm.log"));
+        QVERIFY(engineLog.contains("XFER mode set to BINARY"));
+        QVERIFY(engineLog.contains("PASS ****"));
+        QVERIFY(!engineLog.contains("rw-secret"));
         QVERIFY(!QFileInfo::exists(rig.ftpFile(QStringLiteral("ultimaversio.partial"))));
         QVERIFY(!QFileInfo::exists(rig.ftpFile(QStringLiteral("ver.ini.download"))));
         if (!fetched) {
