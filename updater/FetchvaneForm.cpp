@@ -293,7 +293,8 @@ bool TGETPRO::fetchRelease(const QString &version)
         return discard();
     }
     // The signed manifest comes with every release, whether the pattern names it or not.
-    for (const QString &name : {QString::fromUtf16(release::manifestName), QString::fromUtf16(release::signatureName)}) {
+    for (const QString &name :
+        {QString::fromUtf16(release::manifestName), QString::fromUtf16(release::signatureName)}) {
         if (!m_downloaded.contains(name)) {
             log(QStringLiteral("Downloading file \"%1\" ").arg(name));
             if (!downloadOne(name)) {

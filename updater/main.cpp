@@ -11,8 +11,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLockFile>
 #include <QLoggingCategory>
 #include <QTimer>
+
+Q_LOGGING_CATEGORY(lcFetchvane, "tavolin.updater.main")
 
 int main(int argc, char *argv[])
 {
@@ -30,6 +33,12 @@ int main(int argc, char *argv[])
     // The updater lives in the "ftp" folder below the controller's folder; its log stays beside it.
     const QString updaterFolder = QCoreApplication::applicationDirPath();
     const QString controllerFolder = QDir::cleanPath(updaterFolder + QStringLiteral("/.."));
+    // One run at a time: the start-up's run and the console's button share the release folders.
+    QLockFile running(updaterFolder + QStringLiteral("/fetchvane.lock"));
+    if (!running.tryLock(0)) {
+        qCInfo(lcFetchvane) << "another update run is in progress; ending";
+        return 0;
+    }
     const tavolin::PlatformConfig config(controllerFolder);
     tavolin::CurlFtpSettings settings = tavolin::ftpSettings(config, QStringLiteral("get_pgm.log"));
     settings.logFile = updaterFolder + QStringLiteral("/get_pgm.log");
