@@ -1,3 +1,4 @@
+#include "app/ControllerFolder.h"
 #include "common/IniFile.h"
 #include "common/SettingsKeys.h"
 #include "menus/FormTextsCatalogue.h"
@@ -30,9 +31,12 @@ int main(int argc, char *argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("_"));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // The updater lives in the "ftp" folder below the controller's folder; its log stays beside it.
-    const QString updaterFolder = QCoreApplication::applicationDirPath();
-    const QString controllerFolder = QDir::cleanPath(updaterFolder + QStringLiteral("/.."));
+    // The updater is "ftp/fetchvane" below the program's folder; a packaged terminal keeps its
+    // state (and so the updater's settings, release and log) in the data folder instead, where
+    // the updater is a link to the program.
+    const QString programFolder = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
+    const QString controllerFolder = tavolin::controllerFolderFor(programFolder);
+    const QString updaterFolder = controllerFolder + QStringLiteral("/ftp");
     // One run at a time: the start-up's run and the console's button share the release folders.
     QLockFile running(updaterFolder + QStringLiteral("/fetchvane.lock"));
     if (!running.tryLock(0)) {
