@@ -40,8 +40,8 @@ struct Fixture
         }
         writeFile(root.filePath("release/data.bin"), big);
         writeFile(root.filePath("release/setup"), "#!/bin/sh\n");
-        crypto::makeEd25519KeyPair(root.filePath("release.pem"), root.filePath("controller/ftp/release.pub"));
-        release::signFolder(root.filePath("release"), "10", root.filePath("release.pem"));
+        ready = crypto::makeEd25519KeyPair(root.filePath("release.pem"), root.filePath("controller/ftp/release.pub")) &&
+            release::signFolder(root.filePath("release"), "10", root.filePath("release.pem"));
         QDir(root.filePath("server")).mkpath("updates");
         for (const QString &name : QDir(root.filePath("release")).entryList(QDir::Files)) {
             QFile::copy(root.filePath("release/" + name), root.filePath("server/updates/" + name));
@@ -73,6 +73,7 @@ struct Fixture
     QTemporaryDir dir;
     QProcess server;
     int port = 0;
+    bool ready = false; // the release is signed
 };
 
 Fixture &fixture()

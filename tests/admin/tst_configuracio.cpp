@@ -679,7 +679,7 @@ void ConfiguracioTest::versionPage()
     QCOMPARE(console.version().txtVersioActual->text(), QStringLiteral("7"));
 
     // The manual update: both versions "1", the updater started hidden, the button spent.
-    rig.terminal->verIni().writeString(keys::settings, keys::verftp, QStringLiteral("7"));
+    QVERIFY(rig.terminal->verIni().writeString(keys::settings, keys::verftp, QStringLiteral("7")));
     rig.test->shell->started.clear();
     QTest::mouseClick(console.version().btnDescarga, Qt::LeftButton);
     QVERIFY(!console.version().btnDescarga->isEnabled());
