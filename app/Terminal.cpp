@@ -12,9 +12,9 @@
 #include "kiosk/Menu.h"
 #include "kiosk/MenuPrincipal.h"
 #include "menus/Idiomes.h"
-#include "platform/Crypto.h"
 #include "platform/Platform.h"
 #include "sessions/SavedSessions.h"
+#include "updater/Release.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -129,24 +129,19 @@ bool Terminal::handOverToUpdate()
     if (offered == installed) {
         return false;
     }
-    // An update waits. Its installer runs only when its signature proves it authentic; otherwise
-    // the terminal starts as usual, so a broken download never keeps it down.
-    const QString installer = path(QStringLiteral("ftp/ultimaversio/setup"));
+    // An update waits. Its installer runs only when the release folder is exactly the release
+    // signed as the offered version; otherwise the terminal starts as usual, so a broken or
+    // forged download never keeps it down.
+    const QString releaseFolder = path(QStringLiteral("ftp/ultimaversio"));
+    const QString installer = releaseFolder + QStringLiteral("/setup");
     if (!QFileInfo::exists(installer)) {
         qCWarning(lcTerminal) << "release" << offered << "is offered but its installer is missing; starting normally";
         return false;
     }
-    QFile program(installer);
-    QFile signature(installer + QStringLiteral(".sig"));
-    if (!program.open(QIODevice::ReadOnly) || !signature.open(QIODevice::ReadOnly)) {
-        qCWarning(lcTerminal) << "the installer or its signature cannot be read; starting normally";
-        return false;
-    }
-    const Status authentic =
-        crypto::verifyEd25519(m_platform.config.updatePublicKey(), program.readAll(), signature.readAll());
+    const Status authentic = release::verifyFolder(releaseFolder, offered, m_platform.config.updatePublicKey());
     if (!authentic) {
-        qCWarning(lcTerminal).noquote() << "the installer of release" << offered
-                                        << "is not authentic:" << authentic.error() << "- starting normally";
+        qCWarning(lcTerminal).noquote() << "release" << offered << "is not authentic:" << authentic.error()
+                                        << "- starting normally";
         return false;
     }
     qCInfo(lcTerminal) << "handing over to the installer of release" << offered;

@@ -1,6 +1,6 @@
 // FTP on loopback against pyftpdlib: one get and one put through the engine beside the curl
 // command line doing the same on one connection, and one shared-file transaction.
-// Counters: "max_ms" is the slowest single operation (a one-second stall shows there).
+// Counters: "median_ms" and "max_ms" of the single operations (a one-second stall shows in the maximum).
 #include "net/SharedFile.h"
 #include "platform/linux/CurlFtpEngine.h"
 
@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
 
 using namespace tavolin;
 
@@ -68,19 +71,23 @@ void engineOperation(benchmark::State &state, bool put)
     file.open(QIODevice::WriteOnly);
     file.write(QByteArray(10000, 'y'));
     file.close();
-    double maxMs = 0;
+    std::vector<double> times;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
         const FtpStatus status = put ? session.value()->putFile(QStringLiteral("small.bin"))
                                      : session.value()->getFile(QStringLiteral("small.bin"));
-        maxMs = std::max(maxMs, t.nsecsElapsed() / 1e6);
+        times.push_back(t.nsecsElapsed() / 1e6);
         if (!status) {
             state.SkipWithError(qPrintable(status.error().text));
             break;
         }
     }
-    state.counters["max_ms"] = maxMs;
+    if (!times.empty()) {
+        std::sort(times.begin(), times.end());
+        state.counters["median_ms"] = times[times.size() / 2];
+        state.counters["max_ms"] = times.back();
+    }
 }
 
 void curlOperations(benchmark::State &state, bool put)

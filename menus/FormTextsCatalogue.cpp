@@ -321,12 +321,17 @@ FormTexts configuracio()
         }};
 }
 
+FormTexts missatge()
+{
+    return {u"TfrmMissatge"_s, {{u"missatge"_s, {K::caption(u"lblTexte"_s)}}}};
+}
+
 FormTexts video()
 {
     return {u"TfrmVideo"_s, {pricePerHour()}};
 }
 
-constexpr std::array<FormId, 20> forms{
+constexpr std::array<FormId, 21> forms{
     FormId::MenuPrincipal,
     FormId::Menu,
     FormId::MenudeFons,
@@ -347,9 +352,10 @@ constexpr std::array<FormId, 20> forms{
     FormId::Configuracio,
     FormId::Video,
     FormId::PasswordDlg,
+    FormId::Missatge,
 };
 
-static_assert(static_cast<size_t>(FormId::PasswordDlg) + 1 == forms.size(), "every form once, in the order of FormId");
+static_assert(static_cast<size_t>(FormId::Missatge) + 1 == forms.size(), "every form once, in the order of FormId");
 
 FormTexts build(FormId id)
 {
@@ -394,6 +400,8 @@ FormTexts build(FormId id)
         return video();
     case FormId::PasswordDlg:
         return passwordDlg();
+    case FormId::Missatge:
+        return missatge();
     }
     return {};
 }

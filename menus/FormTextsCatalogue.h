@@ -28,6 +28,7 @@ enum class FormId {
     Configuracio, // TfrmConfiguracio, the console
     Video, // TfrmVideo, the idle presentation
     PasswordDlg, // TPasswordDlg, the console's password prompt
+    Missatge, // TfrmMissatge, the updater's banner
 };
 
 // The declaration of one form's texts: the sections and keys it reads, in reading order.

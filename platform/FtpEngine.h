@@ -190,6 +190,8 @@ public:
     // Connects and logs in. Safe to call from several threads at once; each session then belongs
     // to the thread that uses it.
     virtual FtpResult<std::unique_ptr<FtpSession>> connect(const FtpAccount &account) = 0;
+    // Writes a line of the caller's own into the engine's log, when it keeps one.
+    virtual void note(const QString &text) { Q_UNUSED(text); }
 };
 
 } // namespace tavolin

@@ -283,6 +283,13 @@ QString PlatformConfig::dataFolder() const
     return pathValue("install", "datafolder", {});
 }
 
+int PlatformConfig::updateRestartDelaySecs() const
+{
+    bool ok = false;
+    const int secs = value("update", "restartdelay", {}).toInt(&ok);
+    return ok && secs >= 0 ? secs : 5;
+}
+
 int PlatformConfig::ftpTimeoutSecs() const
 {
     bool ok = false;

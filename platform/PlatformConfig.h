@@ -81,6 +81,8 @@ public:
     QString updateUser() const;
     QString updatePassword() const;
     QString updatePublicKey() const; // absolute path
+    // Seconds the updater waits between a verified release and the restart (5 by default).
+    int updateRestartDelaySecs() const;
 
     // [install] datafolder: where a packaged kiosk keeps what it writes, because the program's own
     // folder belongs to the package (absolute path); empty: the program's folder itself.

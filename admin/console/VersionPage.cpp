@@ -3,12 +3,17 @@
 #include "admin/console/Widgets.h"
 #include "app/Terminal.h"
 #include "common/SettingsKeys.h"
+#include "platform/Platform.h"
 
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QPushButton>
+
+Q_LOGGING_CATEGORY(lcVersionPage, "tavolin.console.version")
 
 namespace tavolin {
 
@@ -28,11 +33,39 @@ VersionPage::VersionPage(ConsoleServices &console, QWidget *parent)
     update->addWidget(btnDescarga);
     update->addStretch(1);
     form->addRow(QString(), update);
+    connect(btnDescarga, &QPushButton::clicked, this, &VersionPage::btnDescargaClick);
 }
 
 void VersionPage::refresh()
 {
     txtVersioActual->setText(terminal().configFtp().readString(keys::settings, keys::verpc, QStringLiteral("1")));
+}
+
+} // namespace tavolin
+
+namespace tavolin {
+
+void VersionPage::btnDescargaClick()
+{
+    btnDescarga->setEnabled(false);
+    const QString one = QStringLiteral("1");
+    IniFile offered = terminal().verIni();
+    IniFile installed = terminal().configFtp();
+    const Status written[] = {
+        offered.writeString(keys::settings, keys::verftp, one),
+        installed.writeString(keys::settings, keys::verpc, one),
+    };
+    for (const Status &status : written) {
+        if (!status) {
+            qCWarning(lcVersionPage).noquote() << "manual update:" << status.error();
+        }
+    }
+    const QString updater = terminal().path(QStringLiteral("ftp/fetchvane"));
+    const Status started =
+        terminal().platform().shell->start(updater, {}, QFileInfo(updater).absolutePath(), WindowMode::Hidden);
+    if (!started) {
+        qCWarning(lcVersionPage).noquote() << "the updater did not start:" << started.error();
+    }
 }
 
 } // namespace tavolin

@@ -19,6 +19,9 @@ public:
 
     // The installed release as "ftp/configftp.ini" holds it, "1" when it does not.
     void refresh() override;
+    // The manual update: both version keys become "1", so the updater fetches whatever release
+    // the server offers unless it offers "1"; then the updater starts hidden.
+    void btnDescargaClick();
 };
 
 } // namespace tavolin

@@ -722,8 +722,18 @@ private:
         if (curl_multi_add_handle(m_multi, e) == CURLM_OK) {
             bool done = false;
             while (!done) {
+                // A server reply can move the transfer to a step that opens a new socket (the
+                // data connection after EPSV) without libcurl asking to be called again: the poll
+                // then has nothing to wake it and sleeps its whole timeout. So perform again at
+                // once while replies keep arriving.
                 int running = 0;
-                if (curl_multi_perform(m_multi, &running) != CURLM_OK) {
+                quint64 repliesBefore = 0;
+                CURLMcode performed = CURLM_OK;
+                do {
+                    repliesBefore = m_replyEvents;
+                    performed = curl_multi_perform(m_multi, &running);
+                } while (performed == CURLM_OK && running > 0 && m_replyEvents != repliesBefore);
+                if (performed != CURLM_OK) {
                     break;
                 }
                 int queued = 0;
@@ -756,6 +766,7 @@ private:
     static size_t onHeader(char *data, size_t size, size_t count, void *self)
     {
         auto *session = static_cast<CurlFtpSession *>(self);
+        ++session->m_replyEvents;
         const QByteArray line = QByteArray(data, qsizetype(size * count)).trimmed();
         // Only server replies ("NNN text" or "NNN-text"); libcurl also passes made-up headers.
         if (line.size() >= 3 && std::isdigit(uchar(line.at(0))) && std::isdigit(uchar(line.at(1))) &&
@@ -845,6 +856,7 @@ private:
     char m_errorBuffer[CURL_ERROR_SIZE] = {};
     bool m_sinkRefused = false;
     const Request *m_request = nullptr;
+    quint64 m_replyEvents = 0; // header callbacks so far: tells whether a perform read a reply
 };
 
 CurlFtpEngine::CurlFtpEngine(CurlFtpSettings settings)
@@ -857,6 +869,13 @@ CurlFtpEngine::CurlFtpEngine(CurlFtpSettings settings)
 }
 
 CurlFtpEngine::~CurlFtpEngine() = default;
+
+void CurlFtpEngine::note(const QString &text)
+{
+    if (m_log) {
+        m_log->write('#', text.toUtf8());
+    }
+}
 
 FtpResult<std::unique_ptr<FtpSession>> CurlFtpEngine::connect(const FtpAccount &account)
 {

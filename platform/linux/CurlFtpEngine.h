@@ -30,6 +30,7 @@ public:
     ~CurlFtpEngine() override;
 
     FtpResult<std::unique_ptr<FtpSession>> connect(const FtpAccount &account) override;
+    void note(const QString &text) override;
 
     const CurlFtpSettings &settings() const { return m_settings; }
 

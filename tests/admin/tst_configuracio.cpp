@@ -677,6 +677,15 @@ void ConfiguracioTest::versionPage()
     QVERIFY(rig.terminal->configFtp().writeString(keys::settings, keys::verpc, QStringLiteral("7")));
     console.ArbreMenuChanging(14);
     QCOMPARE(console.version().txtVersioActual->text(), QStringLiteral("7"));
+
+    // The manual update: both versions "1", the updater started hidden, the button spent.
+    QVERIFY(rig.terminal->verIni().writeString(keys::settings, keys::verftp, QStringLiteral("7")));
+    rig.test->shell->started.clear();
+    QTest::mouseClick(console.version().btnDescarga, Qt::LeftButton);
+    QVERIFY(!console.version().btnDescarga->isEnabled());
+    QCOMPARE(rig.terminal->verIni().readString(keys::settings, keys::verftp), QStringLiteral("1"));
+    QCOMPARE(rig.terminal->configFtp().readString(keys::settings, keys::verpc), QStringLiteral("1"));
+    QCOMPARE(rig.test->shell->started, QList<QStringList>{{rig.controller() + QStringLiteral("/ftp/fetchvane")}});
 }
 
 void ConfiguracioTest::bonusSwitchesExcludeEachOther_data()

@@ -32,28 +32,28 @@ bool run(const QString &program, const QStringList &arguments)
     return p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-// Writes an installer script that leaves a marker, signed with a fresh key whose public half the
-// platform file names. `tamper` changes the script after signing.
-void prepareRelease(const TestFolder &folder, bool tamper)
+// Makes a release with the release tool: an installer script that leaves a marker and a data
+// file, signed as `signedVersion` with a fresh key whose public half the terminal holds.
+// `tamper` changes the data file after signing.
+void prepareRelease(const TestFolder &folder, const QString &signedVersion, bool tamper)
 {
-    const QString key = folder.filePath(QStringLiteral("release.key"));
-    const QString pub = folder.filePath(QStringLiteral("controller/ftp/release.pub"));
-    const QString setup = folder.filePath(QStringLiteral("controller/ftp/ultimaversio/setup"));
-    QVERIFY(folder.write(QStringLiteral("controller/ftp/ultimaversio/setup"),
+    const QString tool = buildDir() + QStringLiteral("/tools/tavolin-release");
+    const QString key = folder.filePath(QStringLiteral("keys/release.pem"));
+    const QString release = folder.filePath(QStringLiteral("controller/ftp/ultimaversio"));
+    QVERIFY(folder.write(QStringLiteral("source/setup"),
         QStringLiteral("#!/bin/sh\ntouch '%1'\n").arg(folder.filePath(QStringLiteral("installed"))).toUtf8()));
-    QFile::setPermissions(setup, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QVERIFY(run(QStringLiteral("openssl"),
-        {QStringLiteral("genpkey"), QStringLiteral("-algorithm"), QStringLiteral("ed25519"), QStringLiteral("-out"),
-            key}));
-    QVERIFY(run(QStringLiteral("openssl"),
-        {QStringLiteral("pkey"), QStringLiteral("-in"), key, QStringLiteral("-pubout"), QStringLiteral("-out"), pub}));
-    QVERIFY(run(QStringLiteral("openssl"),
-        {QStringLiteral("pkeyutl"), QStringLiteral("-sign"), QStringLiteral("-rawin"), QStringLiteral("-inkey"), key,
-            QStringLiteral("-in"), setup, QStringLiteral("-out"), setup + QStringLiteral(".sig")}));
+    QVERIFY(QFile::setPermissions(
+        folder.filePath(QStringLiteral("source/setup")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(folder.write(QStringLiteral("source/data.txt"), "release data\n"));
+    QVERIFY(QDir().mkpath(folder.filePath(QStringLiteral("keys"))));
+    QVERIFY(run(tool, {QStringLiteral("keygen"), key, folder.filePath(QStringLiteral("controller/ftp/release.pub"))}));
+    QVERIFY(run(tool,
+        {QStringLiteral("make"), key, signedVersion, release, folder.filePath(QStringLiteral("source/setup")),
+            folder.filePath(QStringLiteral("source/data.txt"))}));
     if (tamper) {
-        QFile f(setup);
+        QFile f(release + QStringLiteral("/data.txt"));
         QVERIFY(f.open(QIODevice::Append));
-        f.write("echo tampered\n");
+        f.write("altered\n");
     }
 }
 
@@ -79,7 +79,7 @@ void StartupTest::releaseHandOver_data()
 {
     QTest::addColumn<QString>("offered");
     QTest::addColumn<QString>("installed");
-    QTest::addColumn<QString>("installer"); // none, valid, tampered, not executable
+    QTest::addColumn<QString>("installer"); // none, valid, tampered, another version, not executable
     QTest::addColumn<bool>("handedOver");
     QTest::addColumn<QString>("installedAfter");
 
@@ -96,9 +96,12 @@ void StartupTest::releaseHandOver_data()
     QTest::newRow("newer, installer missing") << "7"
                                               << "6"
                                               << "none" << false << "6";
-    QTest::newRow("newer, installer tampered") << "7"
-                                               << "6"
-                                               << "tampered" << false << "6";
+    QTest::newRow("newer, a file altered after signing") << "7"
+                                                         << "6"
+                                                         << "tampered" << false << "6";
+    QTest::newRow("newer, signed as another version") << "7"
+                                                      << "6"
+                                                      << "another version" << false << "6";
     // Authentic but it cannot run: the release is not recorded as installed.
     QTest::newRow("newer, installer does not start") << "7"
                                                      << "6"
@@ -121,7 +124,8 @@ void StartupTest::releaseHandOver()
             QStringLiteral("controller/ftp/configftp.ini"), "[settings]\r\nverpc=" + installed.toUtf8() + "\r\n"));
     }
     if (installer != QLatin1String("none")) {
-        prepareRelease(folder, installer == QLatin1String("tampered"));
+        prepareRelease(folder, installer == QLatin1String("another version") ? QStringLiteral("8") : offered,
+            installer == QLatin1String("tampered"));
     }
     if (installer == QLatin1String("not executable")) {
         QVERIFY(QFile::setPermissions(folder.filePath(QStringLiteral("controller/ftp/ultimaversio/setup")),

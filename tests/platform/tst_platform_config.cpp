@@ -67,6 +67,7 @@ private Q_SLOTS:
         QCOMPARE(config.updateUser(), QStringLiteral("actualizacion"));
         QCOMPARE(config.updatePassword(), QStringLiteral("pim840"));
         QCOMPARE(config.updatePublicKey(), c + QStringLiteral("/ftp/release.pub"));
+        QCOMPARE(config.updateRestartDelaySecs(), 5);
         QCOMPARE(config.ftpTimeoutSecs(), 10);
         QCOMPARE(config.ftpCaFile(), QString());
     }
@@ -115,6 +116,7 @@ private Q_SLOTS:
             "user=terminal7\r\n"
             "password= s3cret \r\n"
             "publickey=keys/release.pub\r\n"
+            "restartdelay=0\r\n"
             "[cdburn]\r\n"
             "target=stdio:images/cd.iso\r\n"
             "capacity=4482\r\n"
@@ -158,6 +160,7 @@ private Q_SLOTS:
         QCOMPARE(config.updateUser(), QStringLiteral("terminal7"));
         QCOMPARE(config.updatePassword(), QStringLiteral(" s3cret "));
         QCOMPARE(config.updatePublicKey(), c + QStringLiteral("/keys/release.pub"));
+        QCOMPARE(config.updateRestartDelaySecs(), 0);
         QCOMPARE(config.ftpTimeoutSecs(), 4);
         QCOMPARE(config.ftpCaFile(), c + QStringLiteral("/certs/ca.pem"));
     }

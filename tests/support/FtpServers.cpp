@@ -118,6 +118,9 @@ bool PyFtpServer::start(QString *error)
     if (m_options.cutAfterBytes > 0) {
         arguments << QStringLiteral("--cut-after") << QString::number(m_options.cutAfterBytes);
     }
+    for (const QString &name : m_options.extraNames) {
+        arguments << QStringLiteral("--extra-name") << name;
+    }
     if (m_options.silent) {
         arguments << QStringLiteral("--silent");
     }

@@ -19,6 +19,7 @@ public:
         QStringList failOnce; // commands answered once with 421 and a closed connection
         qint64 cutAfterBytes = 0; // data transfers break after this many bytes; 0: never
         bool silent = false; // accepts connections and never answers
+        QStringList extraNames; // added to every folder listing, though no such file exists
     };
 
     PyFtpServer();

@@ -7,6 +7,7 @@ serves until it is terminated. Modes that make the faults the tests need:
   --fail-once CMD      answer the first CMD (e.g. RETR) with 421 and close the connection
   --cut-after N        break every data transfer after N bytes (426)
   --silent             accept connections and never say anything
+  --extra-name NAME    add NAME to every folder listing (a name no file system can hold)
 
 Users (home: the root folder): "rw" / "rw-secret" may do everything, "ro" / "ro-secret" may
 only read. As root the server ignores folder permissions, so refusals come from the user's rights.
@@ -36,6 +37,7 @@ def main():
     parser.add_argument("--fail-once", action="append", default=[])
     parser.add_argument("--cut-after", type=int, default=0)
     parser.add_argument("--silent", action="store_true")
+    parser.add_argument("--extra-name", action="append", default=[])
     args = parser.parse_args()
 
     if args.silent:
@@ -43,6 +45,7 @@ def main():
         return
 
     from pyftpdlib.authorizers import DummyAuthorizer
+    from pyftpdlib.filesystems import AbstractedFS
     from pyftpdlib.handlers import DTPHandler, FTPHandler
     from pyftpdlib.servers import FTPServer
 
@@ -83,7 +86,15 @@ def main():
                 return
             super().pre_process_command(line, cmd, arg)
 
+    extra_names = list(args.extra_name)
+
+    class ListingFS(AbstractedFS):
+        def listdir(self, path):
+            return list(super().listdir(path)) + extra_names
+
     Handler.authorizer = authorizer
+    if extra_names:
+        Handler.abstracted_fs = ListingFS
     Handler.auth_failed_timeout = 0.1  # a refused login is answered at once
     if args.idle_timeout > 0:
         Handler.timeout = args.idle_timeout

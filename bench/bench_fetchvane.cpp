@@ -1,0 +1,167 @@
+// The updater on loopback against pyftpdlib: a whole run with equal versions (process start to
+// exit), a 20 MB release file through the engine beside the curl command line fetching the same
+// file, and the verification of a signed 20 MB release.
+#include "platform/Crypto.h"
+#include "platform/linux/CurlFtpEngine.h"
+#include "updater/Release.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+using namespace tavolin;
+
+namespace {
+
+constexpr qint64 ReleaseBytes = 20 << 20;
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// A server whose "updates" folder holds a signed 20 MB release of version 10, and a controller
+// folder whose updater has version 10 installed.
+struct Fixture
+{
+    Fixture()
+    {
+        const QDir root(dir.path());
+        QByteArray big(ReleaseBytes, Qt::Uninitialized);
+        for (qsizetype i = 0; i < big.size(); ++i) {
+            big[i] = char((i * 7919) >> 3);
+        }
+        writeFile(root.filePath("release/data.bin"), big);
+        writeFile(root.filePath("release/setup"), "#!/bin/sh\n");
+        ready = crypto::makeEd25519KeyPair(root.filePath("release.pem"), root.filePath("controller/ftp/release.pub")) &&
+            release::signFolder(root.filePath("release"), "10", root.filePath("release.pem"));
+        QDir(root.filePath("server")).mkpath("updates");
+        for (const QString &name : QDir(root.filePath("release")).entryList(QDir::Files)) {
+            QFile::copy(root.filePath("release/" + name), root.filePath("server/updates/" + name));
+        }
+        writeFile(root.filePath("server/updates/ver.ini"), "[settings]\r\nverftp=10\r\n");
+
+        server.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral(TAVOLIN_SOURCE_DIR "/tests/support/ftp_server.py"), QStringLiteral("--root"),
+                root.filePath("server")});
+        server.waitForStarted();
+        while (!server.canReadLine() && server.waitForReadyRead(10000)) { }
+        port = server.readLine().trimmed().mid(5).toInt();
+
+        QFile::copy(QStringLiteral(TAVOLIN_BUILD_DIR "/updater/fetchvane"), root.filePath("controller/ftp/fetchvane"));
+        writeFile(root.filePath("controller/ftp/configftp.ini"),
+            QStringLiteral("[settings]\r\nservidor=127.0.0.1:%1\r\nusuari=rw\r\ncontrasenya=rw-secret\r\n"
+                           "direcotrilectura=/updates\r\nfitxerVer=ver.ini\r\nfitxerApp=*\r\nverpc=10\r\n")
+                .arg(port)
+                .toUtf8());
+        writeFile(root.filePath("controller/tavolin-platform.ini"), "[commands]\nreboot=true\n");
+    }
+    ~Fixture()
+    {
+        server.terminate();
+        server.waitForFinished(5000);
+    }
+    QString path(const QString &relative) const { return QDir(dir.path()).filePath(relative); }
+
+    QTemporaryDir dir;
+    QProcess server;
+    int port = 0;
+    bool ready = false; // the release is signed
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+void BM_EqualVersionsRun(benchmark::State &state)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const QString program = fixture().path("controller/ftp/fetchvane");
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        QProcess updater;
+        updater.setProcessEnvironment(environment);
+        updater.start(program, QStringList());
+        if (!updater.waitForFinished(30000) || updater.exitCode() != 0) {
+            state.SkipWithError("the updater failed");
+            break;
+        }
+        state.SetIterationTime(t.nsecsElapsed() / 1e9);
+    }
+}
+
+void BM_EngineRelease20MB(benchmark::State &state)
+{
+    QTemporaryDir local;
+    CurlFtpEngine engine(CurlFtpSettings{});
+    auto session = engine.connect({QStringLiteral("127.0.0.1:%1").arg(fixture().port), "rw", "rw-secret"});
+    if (!session || !session.value()->setServerDir("/updates") || !session.value()->setLocalDir(local.path())) {
+        state.SkipWithError("no FTP server");
+        return;
+    }
+    for (auto _ : state) {
+        const FtpStatus got = session.value()->getFile("data.bin");
+        if (!got) {
+            state.SkipWithError(qPrintable(got.error().text));
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * ReleaseBytes);
+}
+
+void BM_CurlCommandLineRelease20MB(benchmark::State &state)
+{
+    const QString url = QStringLiteral("ftp://rw:rw-secret@127.0.0.1:%1/updates/data.bin").arg(fixture().port);
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        QProcess curl;
+        curl.start(
+            QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"), url});
+        if (!curl.waitForFinished(60000) || curl.exitCode() != 0) {
+            state.SkipWithError("curl failed");
+            break;
+        }
+        state.SetIterationTime(t.nsecsElapsed() / 1e9);
+    }
+    state.SetBytesProcessed(state.iterations() * ReleaseBytes);
+}
+
+void BM_VerifyRelease20MB(benchmark::State &state)
+{
+    const QString folder = fixture().path("release");
+    const QString key = fixture().path("controller/ftp/release.pub");
+    for (auto _ : state) {
+        if (!release::verifyFolder(folder, "10", key)) {
+            state.SkipWithError("the release does not verify");
+            break;
+        }
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_EqualVersionsRun)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineRelease20MB)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurlCommandLineRelease20MB)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VerifyRelease20MB)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
