@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/IniFile.h"
+#include "kiosk/CoinMessages.h"
 #include "platform/ProcessTable.h"
 
 #include <QString>
@@ -56,6 +57,11 @@ public:
     QString unmapShareCommand() const; // %1 drive or mount point; empty by default
 
     ProcessScope processScope() const;
+
+    // [coins] first, last: the first and the sixth byte of every acceptor message, as one
+    // character or as 0x and two hexadecimal digits; empty means any byte. maxcount: the largest
+    // count one message may carry (default CoinFrame::DefaultMaxCount).
+    CoinFrame coinFrame() const;
 
     QChar decimalSeparator() const;
     QString shortDateFormat() const;
