@@ -124,8 +124,8 @@ void TfrmConfiguracio::FormCreate()
     }
     // The saved-sessions store is looked for every ten seconds until it is found.
     m_sessions->TmConectaBDSesions->start();
-    // The watches' queries come with the watches. Either way the clock starts; a failed policy
-    // write leaves it stopped. Both log what stopped them.
+    // The watches' queries come with the watches. Either way the clock starts and the bar is
+    // placed; a policy store that cannot be written is logged and told at the next opening.
     if (m_terminal.settings().readBool(keys::settings, keys::proteccio, true)) {
         std::ignore = m_proteccio->protect();
     } else {
@@ -505,6 +505,13 @@ void TfrmConfiguracio::FormShow()
         page->shown();
     }
     setFocus();
+    // A lock-down that could not be applied or lifted is the operator's to know, once the
+    // console is up.
+    if (m_proteccio->takeUnreportedFailure()) {
+        QTimer::singleShot(0, this, [this] {
+            m_terminal.consoleAsistent().show(MessageKind::Warning, message(QStringLiteral("c_proteccio")));
+        });
+    }
 }
 
 void TfrmConfiguracio::done(int result)

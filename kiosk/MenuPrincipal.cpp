@@ -208,6 +208,11 @@ void TfrmMenuPrincipal::placeClockLabels(int screenWidth)
 
 void TfrmMenuPrincipal::placeBar(bool docked)
 {
+    // A bar already out of sight stays where start-up left it.
+    if (!docked && m_placed && !m_docked) {
+        return;
+    }
+    m_placed = true;
     m_docked = docked;
     QScreen *screen = QApplication::primaryScreen();
     const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);

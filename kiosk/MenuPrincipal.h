@@ -113,7 +113,7 @@ public:
     QString message(const QString &key) const;
 
     // Places the bar: docked across the bottom edge, or out of sight when not locked down.
-    void placeBar(bool docked);
+    void placeBar(bool docked) override;
 
     // Bar clicks.
     void btnIniciClick();
@@ -142,6 +142,7 @@ private:
     QString m_portName = QStringLiteral("COM1");
     QMovie *m_happyHourMovie = nullptr;
     PrintCharging *m_printCharging = nullptr;
+    bool m_placed = false;
     bool m_docked = false;
     // The message texts as the last CarregaIdioma read them.
     LocalisedTexts m_messages;
