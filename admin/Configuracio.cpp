@@ -124,6 +124,8 @@ void TfrmConfiguracio::FormCreate()
     }
     // The saved-sessions store is looked for every ten seconds until it is found.
     m_sessions->TmConectaBDSesions->start();
+    // The FTP list is purged once, in either mode, and the counters go up after it.
+    m_sessions->TmEsborraSesions->start();
     // The watches' queries come with the watches. Either way the clock starts; a failed policy
     // write leaves it stopped. Both log what stopped them.
     if (m_terminal.settings().readBool(keys::settings, keys::proteccio, true)) {
