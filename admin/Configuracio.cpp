@@ -140,6 +140,8 @@ void TfrmConfiguracio::FormCreate()
     }
     // The saved-sessions store is looked for every ten seconds until it is found.
     m_sessions->TmConectaBDSesions->start();
+    // The FTP list is purged once, in either mode, and the counters go up after it.
+    m_sessions->TmEsborraSesions->start();
     // Either way the clock starts and the bar is placed; a policy store that cannot be written is
     // logged and told at the next opening.
     if (m_terminal.settings().readBool(keys::settings, keys::proteccio, true)) {

@@ -84,6 +84,10 @@ void TfrmRecuperarSesion::FormShow()
     txtUsr->setFocus();
     m_storeIsFtp = m_sessions.ftpMode();
     m_store = m_sessions.createStore(m_storeIsFtp);
+    // A server's list is reached at Accept, where a server that does not answer is told as such.
+    if (m_storeIsFtp) {
+        return;
+    }
     const StoreOutcome opened = m_store ? m_store->open() : StoreOutcome::fail(StoreError::Unreachable, {});
     if (!opened.ok()) {
         qCWarning(lcRecover).noquote() << "the sessions store cannot be opened:" << opened.detail;

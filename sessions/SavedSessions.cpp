@@ -5,10 +5,12 @@
 #include "common/SettingsKeys.h"
 #include "kiosk/Menu.h"
 #include "platform/Platform.h"
+#include "sessions/FtpSessionStore.h"
 #include "sessions/GuardarSesion.h"
 #include "sessions/KioskSession.h"
 #include "sessions/LocalSessionStore.h"
 #include "sessions/RecuperarSesion.h"
+#include "sessions/UsuarisList.h"
 
 #include <QLoggingCategory>
 #include <QTimer>
@@ -34,7 +36,30 @@ QString folderText(QString folder)
 SavedSessions::SavedSessions(Terminal &terminal, std::unique_ptr<KioskSession> kiosk)
     : m_terminal(terminal)
     , m_kiosk(std::move(kiosk))
-{ }
+{
+    m_ftpStoreFactory = [this]() {
+        return createListStore();
+    };
+}
+
+std::unique_ptr<FtpSessionStore> SavedSessions::createListStore() const
+{
+    Platform &platform = m_terminal.platform();
+    if (!platform.ftp) {
+        return nullptr;
+    }
+    const IniFile settings = m_terminal.settings();
+    FtpSessionStore::Settings store;
+    store.account.server = settings.readString(keys::settings, keys::txtServidorFTP);
+    store.account.user = settings.readString(keys::settings, keys::txtUsuariFTP);
+    store.account.password = settings.readString(keys::settings, keys::txtContrasenyaFTP);
+    store.taxLetter = settings.readString(keys::settings, keys::nifLletra);
+    store.taxDigits = settings.readString(keys::settings, keys::nifEmpresa);
+    store.localCopy = m_terminal.path(usuaris::FileName);
+    store.owner = platform.system ? platform.system->computerName() : QString();
+    store.regional = m_terminal.regional();
+    return std::make_unique<FtpSessionStore>(*platform.ftp, std::move(store));
+}
 
 SavedSessions::~SavedSessions() = default;
 

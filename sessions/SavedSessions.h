@@ -15,6 +15,7 @@ class QDialog;
 namespace tavolin {
 
 class Asistent;
+class FtpSessionStore;
 class KioskSession;
 class Terminal;
 class TfrmMenu;
@@ -39,7 +40,7 @@ public:
     // The session end: an open dialog closes once the handler it may be running has returned.
     void closeDialogs();
 
-    // A server-backed store for FTP mode. Without one, FTP mode cannot be used.
+    // The store for FTP mode: by default the fleet's list on the FTP server of the settings.
     using StoreFactory = std::function<std::unique_ptr<SessionStore>()>;
     void setFtpStoreFactory(StoreFactory factory) { m_ftpStoreFactory = std::move(factory); }
 
@@ -54,6 +55,8 @@ public:
     QString validityText() const;
     QDate today() const;
     std::unique_ptr<SessionStore> createStore(bool ftp) const;
+    // The fleet's list on the FTP server of the settings; nullptr without an FTP engine.
+    std::unique_ptr<FtpSessionStore> createListStore() const;
     PendingSessionFile pendingFile() const;
 
     // Settles an operation left pending by a stopped terminal (before the clock first starts,

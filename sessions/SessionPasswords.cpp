@@ -12,6 +12,9 @@ QString storedPassword(const QString &typed)
 
 bool passwordMatches(const QString &typed, const QString &stored)
 {
+    if (stored == NoPassword) {
+        return false;
+    }
     const QString password = normalisedPassword(typed);
     if (crypto::isPasswordHash(stored)) {
         return crypto::verifyPassword(password, stored);

@@ -33,6 +33,10 @@ QString foldName(const QString &name);
 // typed at recovery: folder names are case-sensitive here). `sessionsFolder` ends in '/'.
 QString sessionFolder(const QString &sessionsFolder, const QString &storedName);
 
+// The stored password of a session that lost it (a hand-edited list without the password key):
+// no typed password opens it. A line break, which no stored value can hold.
+inline const QString NoPassword = QStringLiteral("\n");
+
 // Blanks around a password are never part of it, at save and at recovery alike.
 QString normalisedPassword(const QString &typed);
 

@@ -1,15 +1,21 @@
 #include "admin/console/SessionsPage.h"
 
+#include "admin/Configuracio.h"
+#include "admin/console/FtpPage.h"
 #include "app/Terminal.h"
 #include "data/Storage.h"
 #include "kiosk/Asistent.h"
 #include "menus/FormTextsCatalogue.h"
 #include "menus/Localiser.h"
+#include "net/PujaContadors.h"
+#include "platform/Platform.h"
 #include "sessions/EditarUsuaris.h"
+#include "sessions/FtpSessionStore.h"
 #include "sessions/LocalSessionStore.h"
 #include "sessions/SavedSessions.h"
 #include "sessions/SessionRules.h"
 #include "sessions/SessionUpkeep.h"
+#include "sessions/UsuarisList.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -26,6 +32,9 @@ namespace tavolin {
 namespace {
 
 enum Column { UserColumn, TimeColumn, ExpiryColumn };
+
+const QString ServerNotAnswering = QStringLiteral("El Servidor FTP no responde");
+const QString FolderMissing = QStringLiteral("El Directorio FTP no existe");
 
 QPushButton *pageButton(QWidget *parent, const char *name, const QString &caption)
 {
@@ -77,9 +86,132 @@ SessionsPage::SessionsPage(ConsoleServices &console, QWidget *parent)
     connect(DBGAdministraSesion, &QTableWidget::cellDoubleClicked, this, &SessionsPage::btnEditarUsuarisClick);
     connect(btnEliminaUsuaris, &QPushButton::clicked, this, &SessionsPage::btnEliminaUsuarisClick);
     connect(TmConectaBDSesions, &QTimer::timeout, this, &SessionsPage::TmConectaBDSesionsTimer);
+
+    TmEsborraSesions = new QTimer(this);
+    TmEsborraSesions->setObjectName(QStringLiteral("TmEsborraSesions"));
+    TmEsborraSesions->setInterval(10000);
+    TmEsborraSesions->setSingleShot(true);
+    connect(TmEsborraSesions, &QTimer::timeout, this, &SessionsPage::TmEsborraSesionsTimer);
+    connect(btnEditarArchivo, &QPushButton::clicked, this, &SessionsPage::btnEditarArchivoClick);
+    connect(btnSubirArchivo, &QPushButton::clicked, this, &SessionsPage::btnSubirArchivoClick);
 }
 
-SessionsPage::~SessionsPage() = default;
+SessionsPage::~SessionsPage()
+{
+    if (m_purge.joinable()) {
+        m_purgeStore->cancel();
+        m_purge.join();
+    }
+}
+
+void SessionsPage::TmEsborraSesionsTimer()
+{
+    TmEsborraSesions->stop();
+    if (m_purgeRunning) {
+        return;
+    }
+    SavedSessions *sessions = terminal().savedSessions();
+    Clock *clock = terminal().platform().clock.get();
+    std::unique_ptr<FtpSessionStore> store = sessions ? sessions->createListStore() : nullptr;
+    if (!store || !clock) {
+        purgeFinished();
+        return;
+    }
+    // Everything the worker needs is taken here, on the interface thread.
+    m_purgeStore = std::move(store);
+    m_purgeRunning = true;
+    m_purge = std::thread([this, store = m_purgeStore, today = clock->today()]() {
+        if (const StoreOutcome opened = store->open(); opened.ok()) {
+            const Result<int> purged = store->purge(today);
+            if (!purged) {
+                qCWarning(lcSessionsPage).noquote() << "the purge of the FTP list failed:" << purged.error();
+            }
+        } else {
+            qCInfo(lcSessionsPage).noquote() << "no purge of the FTP list:" << opened.detail;
+        }
+        QMetaObject::invokeMethod(this, &SessionsPage::purgeFinished, Qt::QueuedConnection);
+    });
+}
+
+void SessionsPage::purgeFinished()
+{
+    if (m_purge.joinable()) {
+        m_purge.join();
+    }
+    m_purgeStore.reset();
+    m_purgeRunning = false;
+    if (TfrmConfiguracio *console = terminal().configuracio()) {
+        console->ftp().counterUpload().TmPujaContadorsTimer();
+    }
+}
+
+bool SessionsPage::listOutcome(int error)
+{
+    Asistent &asistent = terminal().asistent();
+    asistent.setTitle(QStringLiteral("Tavolin"));
+    switch (StoreError(error)) {
+    case StoreError::None:
+        return true;
+    case StoreError::ServerNotAnswering:
+        asistent.show(MessageKind::Warning, ServerNotAnswering);
+        return false;
+    case StoreError::FolderMissing:
+        asistent.show(MessageKind::Warning, FolderMissing);
+        return false;
+    case StoreError::Gone:
+        asistent.show(MessageKind::Warning, message(QStringLiteral("c_llistacanviada")));
+        return false;
+    default:
+        asistent.show(MessageKind::Warning, message(QStringLiteral("c_20")));
+        return false;
+    }
+}
+
+void SessionsPage::btnEditarArchivoClick()
+{
+    SavedSessions *sessions = terminal().savedSessions();
+    m_listStore = sessions ? sessions->createListStore() : nullptr;
+    if (!m_listStore) {
+        return;
+    }
+    StoreOutcome outcome = m_listStore->open();
+    if (outcome.ok()) {
+        outcome = m_listStore->fetchForEdit();
+        if (!outcome.ok()) {
+            // Without the server's list there is nothing sound to edit.
+            qCWarning(lcSessionsPage).noquote() << "the FTP list was not fetched:" << outcome.detail;
+            outcome.error = StoreError::ServerNotAnswering;
+        }
+    }
+    if (!listOutcome(int(outcome.error))) {
+        return;
+    }
+    const QString local = terminal().path(usuaris::FileName);
+    const Status started = terminal().platform().shell->runCommand(
+        terminal().platform().config.editorCommand(), {local}, terminal().controllerFolder(), WindowMode::Normal);
+    if (!started) {
+        qCWarning(lcSessionsPage).noquote() << "the editor did not start:" << started.error();
+    }
+}
+
+void SessionsPage::btnSubirArchivoClick()
+{
+    SavedSessions *sessions = terminal().savedSessions();
+    if (!m_listStore) {
+        m_listStore = sessions ? sessions->createListStore() : nullptr;
+    }
+    if (!m_listStore) {
+        return;
+    }
+    StoreOutcome outcome = m_listStore->open();
+    if (outcome.ok()) {
+        outcome = m_listStore->publishEdit();
+    }
+    if (!outcome.ok()) {
+        qCWarning(lcSessionsPage).noquote() << "the edited FTP list was not uploaded:" << outcome.detail;
+    }
+    listOutcome(int(outcome.error));
+}
 
 void SessionsPage::localise(const LocalisedTexts &texts)
 {

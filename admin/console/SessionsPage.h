@@ -3,6 +3,7 @@
 #include "admin/console/ConsolePage.h"
 
 #include <memory>
+#include <thread>
 
 class QPushButton;
 class QTableWidget;
@@ -10,6 +11,7 @@ class QTimer;
 
 namespace tavolin {
 
+class FtpSessionStore;
 class LocalSessionStore;
 
 // "Administración de Sesiones" (TabSheet6): the saved sessions of the local store, which the
@@ -30,6 +32,9 @@ public:
     QPushButton *btnEditarArchivo = nullptr;
     // Every ten seconds from the console's creation until the store is found.
     QTimer *TmConectaBDSesions = nullptr;
+    // Once, ten seconds after the console's creation: the purge of the FTP list, then the
+    // counter upload.
+    QTimer *TmEsborraSesions = nullptr;
 
     // The sessions grid afresh, or the FTP buttons; "c_5" when the store cannot be read.
     void refresh() override;
@@ -38,12 +43,26 @@ public:
     void btnEditarUsuarisClick();
     void btnEliminaUsuarisClick();
     void TmConectaBDSesionsTimer();
+    // The purge runs on a worker thread, so a slow or silent server never holds the clock.
+    void TmEsborraSesionsTimer();
+    bool purgeRunning() const { return m_purgeRunning; }
+    // The shared list's hand edit: the list is fetched into the local copy and opened in the
+    // editor; the upload puts it back only over the list it was fetched from.
+    void btnEditarArchivoClick();
+    void btnSubirArchivoClick();
 
 private:
     bool reload();
+    void purgeFinished();
+    // Shows what the operator must know of a list operation; true when it went through.
+    bool listOutcome(int error);
     QString currentUser() const;
 
     std::unique_ptr<LocalSessionStore> m_store;
+    std::unique_ptr<FtpSessionStore> m_listStore; // the hand edit's, from fetch to upload
+    std::shared_ptr<FtpSessionStore> m_purgeStore;
+    std::thread m_purge;
+    bool m_purgeRunning = false;
     QString m_never;
 };
 
