@@ -24,7 +24,11 @@ class QTreeWidget;
 
 namespace tavolin {
 
+class ApplicationsMenuPage;
 class BonusPage;
+class FavouritesMenuPage;
+class LinkButtonsPage;
+class LinkGroupsPage;
 class CountersPage;
 class FtpPage;
 class GeneralPage;
@@ -76,6 +80,10 @@ public:
     QString sessionsFolder() const override;
     QString sessionValidity() const override;
     QString pricePerPrintedPage() const override;
+    QString pricePerCd() const override;
+    QString minutesPerUnitText() const override;
+    QString currency() const override;
+    QString databaseFolder() const override;
     BonusSettings bonusSettings() const override;
     bool isShowing() const override { return isVisible(); }
     void runModal() override { exec(); }
@@ -100,6 +108,10 @@ public:
     BonusPage &bonus() const { return *m_bonus; }
     MailPage &mail() const { return *m_mail; }
     VersionPage &version() const { return *m_version; }
+    ApplicationsMenuPage &applicationsMenu() const { return *m_applicationsMenu; }
+    FavouritesMenuPage &favouritesMenu() const { return *m_favouritesMenu; }
+    LinkGroupsPage &linkGroups() const { return *m_linkGroups; }
+    LinkButtonsPage &linkButtons() const { return *m_linkButtons; }
     ConsolePage &page(ConsolePageId id) const { return *m_pages[static_cast<size_t>(id)]; }
     const SettingsTable &settingsTable() const { return m_settings; }
 
@@ -169,6 +181,10 @@ private:
     BonusPage *m_bonus = nullptr;
     MailPage *m_mail = nullptr;
     VersionPage *m_version = nullptr;
+    ApplicationsMenuPage *m_applicationsMenu = nullptr;
+    FavouritesMenuPage *m_favouritesMenu = nullptr;
+    LinkGroupsPage *m_linkGroups = nullptr;
+    LinkButtonsPage *m_linkButtons = nullptr;
     QString m_documentsFolder;
     QString m_desktopFolder;
     bool m_creditRateRefused = false;

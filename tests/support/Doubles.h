@@ -35,20 +35,25 @@ private:
 class RecordingShell final : public Shell
 {
 public:
-    Status start(const QString &program, const QStringList &arguments, const QString &, WindowMode) override
+    Status start(const QString &program, const QStringList &arguments, const QString &folder, WindowMode) override
     {
         started.append(QStringList{program} + arguments);
+        folders.append(folder);
         return {};
     }
-    Status runCommand(const QString &commandLine, const QStringList &arguments, const QString &, WindowMode) override
+    Status runCommand(
+        const QString &commandLine, const QStringList &arguments, const QString &folder, WindowMode) override
     {
         commands.append(expandCommandLine(commandLine, arguments));
+        folders.append(folder);
         return {};
     }
     void skip(const QString &commandLine) override { skipped.append(commandLine); }
 
     QList<QStringList> started;
     QList<QStringList> commands;
+    // The working folder of every start and command, in the order they came.
+    QStringList folders;
     QStringList skipped;
 };
 
