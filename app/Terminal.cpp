@@ -241,6 +241,22 @@ void Terminal::createPopups()
             return new TfrmGrabaCD(*this, *m_cdBurning, parent);
         };
     }
+    if (m_cdBurning) {
+        QObject::connect(m_cdBurning.get(), &CdBurning::burnFinished, m_menuAplicacions.get(),
+            [this](const BurnResult &result, bool refunded) {
+                // The burning dialog tells its own outcome; after it has closed, a burn that failed
+                // while writing still says that the minutes came back.
+                if (result.outcome != BurnOutcome::Failed || !refunded ||
+                    qobject_cast<TfrmGrabaCD *>(m_menuAplicacions->openDialog())) {
+                    return;
+                }
+                const QString section = QStringLiteral("MsgBox_GrabarCD");
+                m_asistent->setTitle(QStringLiteral("Tavolin"));
+                m_asistent->show(MessageKind::Error,
+                    languageText(section, QStringLiteral("gcd_6")) + QLatin1Char(' ') +
+                        languageText(section, QStringLiteral("gcd_7")));
+            });
+    }
     m_menuAplicacions->dialogs.mail = [this](QWidget *parent) -> QDialog * {
         return new TfrmEnviaMails(*this, parent);
     };

@@ -39,6 +39,7 @@ public:
 
     // The CD or mail dialog opened from here, while it runs.
     bool dialogShowing() const { return !m_dialog.isNull(); }
+    QDialog *openDialog() const { return m_dialog; }
     void closeDialogs();
 
 protected:

@@ -36,7 +36,7 @@ constexpr std::array<const char *, 5> FlagNames = {
     "imgEspanya", "imgAlemania", "imgAnglaterra", "imgFranca", "imgPortugal"};
 
 // The group and link buttons: light glass on the dark background, the group ones larger.
-const char *const GroupStyle = "QPushButton { color: white; font: bold 11pt 'DejaVu Sans'; border-radius: 6px;"
+const char *const GroupStyle = "QPushButton { color: white; border-radius: 6px;"
                                " border: 1px solid rgba(255, 255, 255, 150);"
                                " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #3f7fd0,"
                                " stop:0.5 #1f5fae, stop:1 #174a8a); padding: 4px 6px; margin: 0 2px; }"
@@ -45,7 +45,7 @@ const char *const GroupStyle = "QPushButton { color: white; font: bold 11pt 'Dej
                                "QPushButton:pressed { background: #123e76; }"
                                "QPushButton:disabled { color: rgba(255, 255, 255, 110);"
                                " background: rgba(30, 60, 100, 150); border-color: rgba(255, 255, 255, 60); }";
-const char *const LinkStyle = "QPushButton { color: #0c2c57; font: bold 9pt 'DejaVu Sans'; border-radius: 5px;"
+const char *const LinkStyle = "QPushButton { color: #0c2c57; border-radius: 5px;"
                               " border: 1px solid #9fc2ea; background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
                               " stop:0 #ffffff, stop:1 #d7e6f8); padding: 3px 6px; margin: 0 2px; }"
                               "QPushButton:hover { background: #ffffff; border-color: #ffffff; }"
@@ -63,6 +63,21 @@ QLabel *panelLabel(QWidget *parent, const QString &name, const QString &colour, 
                         : QStringLiteral(" font: 10pt 'DejaVu Sans';");
     label->setStyleSheet(style);
     return label;
+}
+
+// The captions come from the operator: a long one is set smaller, down to `smallest` points,
+// before it would be cut.
+void fitCaption(QPushButton *button, int largest, int smallest)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setBold(true);
+    for (int size = largest; size >= smallest; --size) {
+        font.setPointSize(size);
+        button->setFont(font);
+        if (button->sizeHint().width() <= button->width()) {
+            return;
+        }
+    }
 }
 
 // A picture scaled to cover `size`, cut to it around its middle.
@@ -101,6 +116,8 @@ TfrmMenudeFons::TfrmMenudeFons(Terminal &terminal)
         button->setFocusPolicy(Qt::NoFocus);
         button->setFixedHeight(38);
         button->setStyleSheet(QLatin1String(GroupStyle));
+        button->setIcon(QIcon(QStringLiteral(":/art/grup") + QString::number(g + 1) + QStringLiteral(".png")));
+        button->setIconSize(QSize(24, 24));
         connect(button, &QPushButton::clicked, this, [this, g] {
             groupClick(g + 1);
         });
@@ -112,6 +129,8 @@ TfrmMenudeFons::TfrmMenudeFons(Terminal &terminal)
         button->setFocusPolicy(Qt::NoFocus);
         button->setFixedHeight(30);
         button->setStyleSheet(QLatin1String(LinkStyle));
+        button->setIcon(QIcon(QStringLiteral(":/art/link.png")));
+        button->setIconSize(QSize(16, 16));
         button->hide();
         connect(button, &QPushButton::clicked, this, [this, n] {
             linkClick(n + 1);
@@ -134,7 +153,7 @@ TfrmMenudeFons::TfrmMenudeFons(Terminal &terminal)
         flag->setObjectName(QLatin1String(FlagNames[f]));
         flag->setFocusPolicy(Qt::NoFocus);
         flag->setAutoRaise(true);
-        flag->setIcon(QIcon(QStringLiteral(":/art/flag_") + language.code.toString() + QStringLiteral(".png")));
+        flag->setIcon(QIcon(QStringLiteral(":/art/flag_") + language.code.toString() + QStringLiteral("_48.png")));
         flag->setIconSize(QSize(48, 32));
         flag->setFixedSize(56, 40);
         flag->setToolTip(language.flagHint.toString());
@@ -288,6 +307,7 @@ void TfrmMenudeFons::loadGroupTexts()
         if (captions[g]) {
             groupButtons[g]->setText(*captions[g]);
         }
+        fitCaption(groupButtons[g], 11, 8);
         // A group with no rows in this language has nothing to show.
         groupButtons[g]->setVisible(present[g]);
     }
@@ -462,6 +482,7 @@ void TfrmMenudeFons::groupClick(int group)
             m_links[n] = rows[n]->value(QStringLiteral("link")).toString();
         }
         button->setToolTip(m_links[n]);
+        fitCaption(button, 9, 7);
         button->setVisible(rows[n].has_value());
     }
 }

@@ -87,7 +87,7 @@ QPushButton *MenuPopup::menuButton(QWidget *parent, const QString &name, const Q
         "QPushButton:hover { background: #cfe0f7; border-color: #6f9bd4; }"
         "QPushButton:pressed { background: #b5cdee; }"));
     // A name too long for the button ends in an ellipsis; the whole name is its hint.
-    const int room = menulayout::ButtonWidth - (menulayout::RowHeight - 4) - 24;
+    const int room = menulayout::ButtonWidth - (menulayout::RowHeight - 4) - 14;
     const QString shown = QFontMetrics(font).elidedText(QLatin1Char(' ') + text, Qt::ElideRight, room);
     button->setText(shown);
     if (shown != QLatin1Char(' ') + text) {

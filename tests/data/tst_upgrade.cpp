@@ -147,6 +147,10 @@ private Q_SLOTS:
         QVERIFY(columnsOf(db, QStringLiteral("AplicacionsMenu")).contains(QStringLiteral("accesdirecte")));
         QCOMPARE(
             count(db, QStringLiteral("SELECT count(*) FROM AplicacionsMenu WHERE accesdirecte = 0 AND inici IS NULL")),
+            count(db, QStringLiteral("SELECT count(*) FROM AplicacionsMenu")));
+        QCOMPARE(
+            count(db,
+                QStringLiteral("SELECT count(*) FROM AplicacionsMenu WHERE NomAplicacio IN ('Navegador', 'Textos')")),
             2);
 
         for (const QString &program :
