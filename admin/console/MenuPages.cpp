@@ -45,6 +45,9 @@ QTableWidget *grid(QWidget *parent, const char *name, const QList<std::pair<cons
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->hide();
+    // Paths are long: one line a row, cut in the middle where they do not fit.
+    table->setWordWrap(false);
+    table->setTextElideMode(Qt::ElideMiddle);
     for (int c = 0; c < columns.size(); ++c) {
         table->setHorizontalHeaderItem(c, new QTableWidgetItem(QString::fromUtf8(columns[c].first)));
         table->setColumnWidth(c, columns[c].second);

@@ -361,7 +361,9 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE UPDATE ON main.AplicacionsMenu "
                                           "BEGIN SELECT RAISE(ABORT, 'refused'); END")}
             << QStringLiteral("SELECT count(*) FROM pragma_table_info('AplicacionsMenu') WHERE name = 'accesdirecte'")
-            << QStringLiteral("SELECT count(*) FROM AplicacionsMenu WHERE accesdirecte = 0") << 1;
+            << QStringLiteral(
+                   "SELECT count(*) FROM AplicacionsMenu WHERE accesdirecte = 0 AND NomAplicacio = 'Navegador'")
+            << 1;
         // The column is added and two groups are named, then the third name fails.
         QTest::newRow("group names")
             << QStringList{QStringLiteral("CREATE TABLE Botons (num INTEGER, grup INTEGER, caption TEXT(50) NULL, "

@@ -74,6 +74,7 @@ void MenuPopupsTest::applicationsMenuColumnsAndPlace()
         addApplications(db, 30);
         db.exec(u"UPDATE AplicacionsMenu SET NomAplicacio = '' WHERE NomAplicacio = 'App 16'"_s);
         db.exec(u"UPDATE AplicacionsMenu SET Imatge = '/no/such.bmp' WHERE NomAplicacio = 'App 02'"_s);
+        db.exec(u"DELETE FROM FavoritosMenu"_s);
         db.exec(
             u"INSERT INTO FavoritosMenu (NomPagina, Ruta, Imatge) VALUES ('Mapa', 'https://www.openstreetmap.org/', NULL)"_s);
     }));
