@@ -24,7 +24,9 @@ bool addApplications(Terminal &terminal, int count, bool quickAccess)
     if (!db.open(terminal.path(QStringLiteral("BD/data.mdb")))) {
         return false;
     }
-    db.exec(QStringLiteral("DELETE FROM AplicacionsMenu"));
+    if (!db.exec(QStringLiteral("DELETE FROM AplicacionsMenu"))) {
+        return false;
+    }
     for (int i = 0; i < count; ++i) {
         const Status added = db.exec(QStringLiteral("INSERT INTO AplicacionsMenu (NomAplicacio, NomExe, Imatge, inici, "
                                                     "accesdirecte) VALUES (?, 'true', ?, NULL, ?)"),

@@ -2,11 +2,10 @@
 
 #include "menus/MenuPopup.h"
 
+#include <QDialog>
 #include <QPointer>
 
 #include <functional>
-
-class QDialog;
 
 namespace tavolin {
 

@@ -217,7 +217,8 @@ void TfrmMenudeFons::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     FormShow();
     if (WindowSystem *windows = m_terminal.platform().windows.get()) {
-        windows->hideFromTaskbar(winId());
+        // Only a hint to the panel; the kiosk has none.
+        std::ignore = windows->hideFromTaskbar(winId());
     }
 }
 

@@ -42,7 +42,8 @@ void TfrmMenuFavoritos::showEvent(QShowEvent *event)
     MenuPopup::showEvent(event);
     localiseTexts();
     if (WindowSystem *windows = m_terminal.platform().windows.get()) {
-        windows->hideFromTaskbar(winId());
+        // Only a hint to the panel; the kiosk has none.
+        std::ignore = windows->hideFromTaskbar(winId());
     }
 }
 

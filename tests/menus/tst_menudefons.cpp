@@ -120,8 +120,9 @@ void MenudeFonsTest::groupWithTwoLinks()
     MenusRig rig;
     QVERIFY(rig.start("[settings]\r\nidioma=esp\r\n", [](Database &db) {
         // Group 2 keeps two links, and the first of them has no caption.
-        db.exec(QStringLiteral("DELETE FROM Botons WHERE idioma = 'esp' AND grup = 2 AND num > 2"));
-        db.exec(QStringLiteral("UPDATE Botons SET caption = NULL WHERE idioma = 'esp' AND grup = 2 AND num = 1"));
+        QVERIFY(db.exec(QStringLiteral("DELETE FROM Botons WHERE idioma = 'esp' AND grup = 2 AND num > 2")));
+        QVERIFY(
+            db.exec(QStringLiteral("UPDATE Botons SET caption = NULL WHERE idioma = 'esp' AND grup = 2 AND num = 1")));
     }));
     TfrmMenudeFons *menu = rig.terminal->menudeFons();
     menu->show();
@@ -152,8 +153,9 @@ void MenudeFonsTest::captionsGoByGroupNumber()
 {
     MenusRig rig;
     QVERIFY(rig.start("[settings]\r\nidioma=esp\r\n", [](Database &db) {
-        db.exec(QStringLiteral("UPDATE Botons SET captionGrup = 'Zzz' WHERE idioma = 'esp' AND grup = 2 AND num = 4"));
-        db.exec(QStringLiteral("DELETE FROM Botons WHERE idioma = 'esp' AND grup = 4"));
+        QVERIFY(db.exec(
+            QStringLiteral("UPDATE Botons SET captionGrup = 'Zzz' WHERE idioma = 'esp' AND grup = 2 AND num = 4")));
+        QVERIFY(db.exec(QStringLiteral("DELETE FROM Botons WHERE idioma = 'esp' AND grup = 4")));
     }));
     TfrmMenudeFons *menu = rig.terminal->menudeFons();
     menu->show();
@@ -198,11 +200,13 @@ void MenudeFonsTest::linksAndProgramsStartThroughTheShell()
     const QString tools = rig.folder.filePath(u"tools"_s);
     QVERIFY(QDir().mkpath(tools));
     QVERIFY(rig.start("[settings]\r\nidioma=esp\r\n", [&tools](Database &db) {
-        db.exec(QStringLiteral("INSERT INTO AplicacionsMenu (NomAplicacio, NomExe, Imatge, inici, accesdirecte) "
-                               "VALUES ('Notas', 'editor --new-window', '', ?, 1)"),
-            {tools});
-        db.exec(QStringLiteral("INSERT INTO AplicacionsMenu (NomAplicacio, NomExe, Imatge, inici, accesdirecte) "
-                               "VALUES ('Calc', 'calculator', NULL, NULL, 1)"));
+        QVERIFY(
+            db.exec(QStringLiteral("INSERT INTO AplicacionsMenu (NomAplicacio, NomExe, Imatge, inici, accesdirecte) "
+                                   "VALUES ('Notas', 'editor --new-window', '', ?, 1)"),
+                {tools}));
+        QVERIFY(
+            db.exec(QStringLiteral("INSERT INTO AplicacionsMenu (NomAplicacio, NomExe, Imatge, inici, accesdirecte) "
+                                   "VALUES ('Calc', 'calculator', NULL, NULL, 1)")));
     }));
     TfrmMenudeFons *menu = rig.terminal->menudeFons();
     menu->show();
@@ -275,12 +279,15 @@ void MenudeFonsTest::quickAccessOncePerShowing()
 {
     MenusRig rig;
     QVERIFY(rig.start("[settings]\r\nidioma=esp\r\n", [](Database &db) {
-        db.exec(QStringLiteral("INSERT INTO AplicacionsMenu (NomAplicacio, NomExe, Imatge, inici, accesdirecte) "
-                               "VALUES ('A', 'a', '/no/such/picture.bmp', NULL, 1)"));
-        db.exec(QStringLiteral("INSERT INTO AplicacionsMenu (NomAplicacio, NomExe, Imatge, inici, accesdirecte) "
-                               "VALUES ('B', 'b', '   ', NULL, 0)"));
-        db.exec(QStringLiteral("INSERT INTO AplicacionsMenu (NomAplicacio, NomExe, Imatge, inici, accesdirecte) "
-                               "VALUES ('C', 'c', 'botons/botonsFavoritos/Favoritos.bmp', NULL, 1)"));
+        QVERIFY(
+            db.exec(QStringLiteral("INSERT INTO AplicacionsMenu (NomAplicacio, NomExe, Imatge, inici, accesdirecte) "
+                                   "VALUES ('A', 'a', '/no/such/picture.bmp', NULL, 1)")));
+        QVERIFY(
+            db.exec(QStringLiteral("INSERT INTO AplicacionsMenu (NomAplicacio, NomExe, Imatge, inici, accesdirecte) "
+                                   "VALUES ('B', 'b', '   ', NULL, 0)")));
+        QVERIFY(
+            db.exec(QStringLiteral("INSERT INTO AplicacionsMenu (NomAplicacio, NomExe, Imatge, inici, accesdirecte) "
+                                   "VALUES ('C', 'c', 'botons/botonsFavoritos/Favoritos.bmp', NULL, 1)")));
     }));
     TfrmMenudeFons *menu = rig.terminal->menudeFons();
     menu->show();

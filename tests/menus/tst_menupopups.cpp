@@ -30,9 +30,9 @@ namespace {
 void addApplications(Database &db, int count)
 {
     for (int i = 1; i <= count; ++i) {
-        db.exec(
+        QVERIFY(db.exec(
             u"INSERT INTO AplicacionsMenu (NomAplicacio, NomExe, Imatge, inici, accesdirecte) VALUES (?, ?, ?, ?, 0)"_s,
-            {u"App %1"_s.arg(i, 2, 10, QLatin1Char('0')), u"prog%1"_s.arg(i), QVariant(), QVariant()});
+            {u"App %1"_s.arg(i, 2, 10, QLatin1Char('0')), u"prog%1"_s.arg(i), QVariant(), QVariant()}));
     }
 }
 
@@ -70,13 +70,13 @@ void MenuPopupsTest::applicationsMenuColumnsAndPlace()
 {
     MenusRig rig;
     QVERIFY(rig.start("[settings]\r\nidioma=esp\r\n", [](Database &db) {
-        db.exec(u"DELETE FROM AplicacionsMenu"_s);
+        QVERIFY(db.exec(u"DELETE FROM AplicacionsMenu"_s));
         addApplications(db, 30);
-        db.exec(u"UPDATE AplicacionsMenu SET NomAplicacio = '' WHERE NomAplicacio = 'App 16'"_s);
-        db.exec(u"UPDATE AplicacionsMenu SET Imatge = '/no/such.bmp' WHERE NomAplicacio = 'App 02'"_s);
-        db.exec(u"DELETE FROM FavoritosMenu"_s);
-        db.exec(
-            u"INSERT INTO FavoritosMenu (NomPagina, Ruta, Imatge) VALUES ('Mapa', 'https://www.openstreetmap.org/', NULL)"_s);
+        QVERIFY(db.exec(u"UPDATE AplicacionsMenu SET NomAplicacio = '' WHERE NomAplicacio = 'App 16'"_s));
+        QVERIFY(db.exec(u"UPDATE AplicacionsMenu SET Imatge = '/no/such.bmp' WHERE NomAplicacio = 'App 02'"_s));
+        QVERIFY(db.exec(u"DELETE FROM FavoritosMenu"_s));
+        QVERIFY(db.exec(
+            u"INSERT INTO FavoritosMenu (NomPagina, Ruta, Imatge) VALUES ('Mapa', 'https://www.openstreetmap.org/', NULL)"_s));
     }));
     TfrmMenuAplicacions *apps = rig.terminal->menuAplicacions();
     QVERIFY(apps->databaseOpen());
@@ -118,8 +118,8 @@ void MenuPopupsTest::emptyFavouritesDoNotShow()
 {
     MenusRig rig;
     QVERIFY(rig.start("[settings]\r\n", [](Database &db) {
-        db.exec(u"DELETE FROM FavoritosMenu"_s);
-        db.exec(u"DELETE FROM AplicacionsMenu"_s);
+        QVERIFY(db.exec(u"DELETE FROM FavoritosMenu"_s));
+        QVERIFY(db.exec(u"DELETE FROM AplicacionsMenu"_s));
     }));
     TfrmMenuFavoritos *favourites = rig.terminal->menuFavoritos();
     QCOMPARE(favourites->height(), 0);
@@ -135,13 +135,13 @@ void MenuPopupsTest::entriesStartTheirTargets()
     MenusRig rig;
     const QString folder = rig.folder.filePath(u"work"_s);
     QVERIFY(rig.start("[settings]\r\n", [&folder](Database &db) {
-        db.exec(u"DELETE FROM AplicacionsMenu"_s);
-        db.exec(u"DELETE FROM FavoritosMenu"_s);
-        db.exec(
+        QVERIFY(db.exec(u"DELETE FROM AplicacionsMenu"_s));
+        QVERIFY(db.exec(u"DELETE FROM FavoritosMenu"_s));
+        QVERIFY(db.exec(
             u"INSERT INTO AplicacionsMenu (NomAplicacio, NomExe, Imatge, inici, accesdirecte) VALUES ('', 'gnumeric', NULL, ?, 0)"_s,
-            {folder});
-        db.exec(
-            u"INSERT INTO FavoritosMenu (NomPagina, Ruta, Imatge) VALUES ('Wiki', 'https://www.wikipedia.org/', NULL)"_s);
+            {folder}));
+        QVERIFY(db.exec(
+            u"INSERT INTO FavoritosMenu (NomPagina, Ruta, Imatge) VALUES ('Wiki', 'https://www.wikipedia.org/', NULL)"_s));
     }));
     TfrmMenuAplicacions *apps = rig.terminal->menuAplicacions();
     QCOMPARE(apps->entryButtons().size(), 1);
@@ -266,7 +266,7 @@ void MenuPopupsTest::applicationAddedInTheConsoleShowsAtTheNextStart()
 {
     auto rig = std::make_unique<MenusRig>();
     QVERIFY(rig->start("[settings]\r\n", [](Database &db) {
-        db.exec(u"DELETE FROM AplicacionsMenu"_s);
+        QVERIFY(db.exec(u"DELETE FROM AplicacionsMenu"_s));
     }));
     TfrmConfiguracio *console = rig->terminal->configuracio();
     console->ArbreMenuChanging(int(ConsolePageId::ApplicationsMenu));
@@ -336,7 +336,7 @@ void MenuPopupsTest::linkPagesLoadWhatTheirListsShow()
     links.cbGrup->setCurrentText(u"3"_s);
     const auto german3 = [&] {
         Database db;
-        db.open(rig.dataMdb());
+        std::ignore = db.open(rig.dataMdb()); // a missing file fails the query below
         return menucontent::links(db, u"ale"_s, 3).value();
     }();
     QCOMPARE(links.txtBoto[0]->text(), german3[0].caption);
