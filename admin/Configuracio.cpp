@@ -8,6 +8,7 @@
 #include "admin/console/FtpPage.h"
 #include "admin/console/GeneralPage.h"
 #include "admin/console/MailPage.h"
+#include "admin/console/MenuPages.h"
 #include "admin/console/OptionsPage.h"
 #include "admin/console/ReportPage.h"
 #include "admin/console/RestrictionsPage.h"
@@ -220,6 +221,10 @@ void TfrmConfiguracio::buildPages()
             },
             this));
     m_windowTitles = place(ConsolePageId::WindowTitles, new WindowTitlesPage(*this, *m_restrictionStore, this));
+    m_applicationsMenu = place(ConsolePageId::ApplicationsMenu, new ApplicationsMenuPage(*this, this));
+    m_favouritesMenu = place(ConsolePageId::FavouritesMenu, new FavouritesMenuPage(*this, this));
+    m_linkGroups = place(ConsolePageId::LinkGroups, new LinkGroupsPage(*this, this));
+    m_linkButtons = place(ConsolePageId::LinkButtons, new LinkButtonsPage(*this, this));
     for (int i = 0; i < PageCount; ++i) {
         if (!m_pages[i]) {
             m_pages[i] = new PendingPage(*this, QLatin1String(Pages[i].name), i, this);
@@ -447,6 +452,30 @@ QString TfrmConfiguracio::sessionValidity() const
 QString TfrmConfiguracio::pricePerPrintedPage() const
 {
     return m_general->txtDescontarImpresio->text();
+}
+
+QString TfrmConfiguracio::pricePerCd() const
+{
+    return m_general->txtDescontarGrabacio->text();
+}
+
+QString TfrmConfiguracio::minutesPerUnitText() const
+{
+    return m_general->txtDuracio->text();
+}
+
+QString TfrmConfiguracio::currency() const
+{
+    return m_options->txtMoneda->text();
+}
+
+QString TfrmConfiguracio::databaseFolder() const
+{
+    QString folder = m_general->dirRuta->text();
+    if (!folder.endsWith(QLatin1Char('/'))) {
+        folder += QLatin1Char('/');
+    }
+    return folder;
 }
 
 int TfrmConfiguracio::reportPeriodIndex() const

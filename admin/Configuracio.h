@@ -24,7 +24,11 @@ class QTreeWidget;
 
 namespace tavolin {
 
+class ApplicationsMenuPage;
 class BonusPage;
+class FavouritesMenuPage;
+class LinkButtonsPage;
+class LinkGroupsPage;
 class CountersPage;
 class FtpPage;
 class GeneralPage;
@@ -81,6 +85,10 @@ public:
     QString sessionsFolder() const override;
     QString sessionValidity() const override;
     QString pricePerPrintedPage() const override;
+    QString pricePerCd() const override;
+    QString minutesPerUnitText() const override;
+    QString currency() const override;
+    QString databaseFolder() const override;
     BonusSettings bonusSettings() const override;
     bool isShowing() const override { return isVisible(); }
     void runModal() override { exec(); }
@@ -107,6 +115,10 @@ public:
     VersionPage &version() const { return *m_version; }
     RestrictionsPage &restrictionsPage() const { return *m_restrictions; }
     WindowTitlesPage &windowTitlesPage() const { return *m_windowTitles; }
+    ApplicationsMenuPage &applicationsMenu() const { return *m_applicationsMenu; }
+    FavouritesMenuPage &favouritesMenu() const { return *m_favouritesMenu; }
+    LinkGroupsPage &linkGroups() const { return *m_linkGroups; }
+    LinkButtonsPage &linkButtons() const { return *m_linkButtons; }
     ConsolePage &page(ConsolePageId id) const { return *m_pages[static_cast<size_t>(id)]; }
     const SettingsTable &settingsTable() const { return m_settings; }
 
@@ -189,6 +201,10 @@ private:
     std::unique_ptr<RestrictionStore> m_restrictionStore;
     ProcessWatch *m_processWatch = nullptr;
     WindowWatch *m_windowWatch = nullptr;
+    ApplicationsMenuPage *m_applicationsMenu = nullptr;
+    FavouritesMenuPage *m_favouritesMenu = nullptr;
+    LinkGroupsPage *m_linkGroups = nullptr;
+    LinkButtonsPage *m_linkButtons = nullptr;
     QString m_documentsFolder;
     QString m_desktopFolder;
     bool m_creditRateRefused = false;

@@ -366,8 +366,7 @@ void SystemProtection::setSwitches(std::span<const proteccio::LockStep> steps)
 
 void SystemProtection::showBackgroundScreen(bool show)
 {
-    // The background link menu is not built yet.
-    qCInfo(lcProtection) << "background screen" << (show ? "shown" : "closed") << "(not built)";
+    m_terminal.showBackgroundScreen(show);
 }
 
 void SystemProtection::switchWatches(bool on)

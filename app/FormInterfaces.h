@@ -39,6 +39,13 @@ public:
     virtual QString sessionValidity() const = 0;
     // The minutes charged per printed page, as the operator wrote them.
     virtual QString pricePerPrintedPage() const = 0;
+    // The minutes charged per CD, the minutes of credit per currency unit and the currency
+    // symbol, as the operator wrote them (the background menu's prices).
+    virtual QString pricePerCd() const = 0;
+    virtual QString minutesPerUnitText() const = 0;
+    virtual QString currency() const = 0;
+    // The folder of data.mdb as the database path field shows it, with a trailing "/".
+    virtual QString databaseFolder() const = 0;
     // The customer's working folders.
     virtual const QString &documentsFolder() const = 0;
     virtual const QString &desktopFolder() const = 0;

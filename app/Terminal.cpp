@@ -5,6 +5,7 @@
 #include "admin/CountersReport.h"
 #include "admin/RutaBD.h"
 #include "admin/console/CountersPage.h"
+#include "admin/console/OptionsPage.h"
 #include "app/BarKioskSession.h"
 #include "common/SettingsKeys.h"
 #include "kiosk/Asistent.h"
@@ -12,7 +13,15 @@
 #include "kiosk/Menu.h"
 #include "kiosk/MenuPrincipal.h"
 #include "menus/Idiomes.h"
+#include "menus/MenuAplicacions.h"
+#include "menus/MenuDeFons.h"
+#include "menus/MenuFavoritos.h"
+#include "menus/MenuLayout.h"
+#include "platform/Crypto.h"
 #include "platform/Platform.h"
+#include "services/CdBurning.h"
+#include "services/EnviaMail.h"
+#include "services/GrabaCD.h"
 #include "sessions/SavedSessions.h"
 #include "updater/Release.h"
 
@@ -57,11 +66,15 @@ Terminal::Terminal(const QString &controllerFolder, Platform &platform)
 Terminal::~Terminal()
 {
     m_ending = true;
+    m_menuAplicacions.reset();
+    m_menuFavoritos.reset();
+    m_cdBurning.reset();
     m_countersReport.reset();
     m_configuracio.reset();
     m_savedSessions.reset();
     m_menu.reset();
     m_avisMode.reset();
+    m_menudeFons.reset();
     m_menuPrincipal.reset();
 }
 
@@ -172,7 +185,10 @@ Terminal::StartOutcome Terminal::createForms()
     if (m_menuPrincipal->SenseBaseDades != 0) {
         return StartOutcome::NoDatabase;
     }
-    // The order matters: the console's start-up reads the kiosk's folders and starts its clock.
+    // The order matters: the console's start-up reads the kiosk's folders, starts its clock and
+    // shows the background menu when the terminal is locked down.
+    m_menudeFons = std::make_unique<TfrmMenudeFons>(*this);
+    m_menudeFons->FormCreate();
     m_avisMode = std::make_unique<TfrmAvisMode>(*this);
     m_menu = std::make_unique<TfrmMenu>(*this);
     m_savedSessions = std::make_unique<SavedSessions>(*this, std::make_unique<BarKioskSession>(*this));
@@ -181,6 +197,11 @@ Terminal::StartOutcome Terminal::createForms()
     m_savedSessions->settlePending();
     m_configuracio = std::make_unique<TfrmConfiguracio>(*this);
     m_configuracio->FormCreate();
+    createPopups();
+    TfrmMenudeFons *background = m_menudeFons.get();
+    QObject::connect(&m_configuracio->options(), &OptionsPage::logoChanged, background, &TfrmMenudeFons::setLogo);
+    QObject::connect(
+        &m_configuracio->options(), &OptionsPage::backgroundChanged, background, &TfrmMenudeFons::setBackground);
     if (m_platform.mailer && m_platform.system && m_platform.clock) {
         TfrmConfiguracio *console = m_configuracio.get();
         m_countersReport = std::make_unique<CountersReport>(*m_platform.mailer, *m_platform.clock, *m_platform.system,
@@ -198,6 +219,54 @@ Terminal::StartOutcome Terminal::createForms()
     return StartOutcome::Running;
 }
 
+void Terminal::createPopups()
+{
+    if (m_platform.cdBurner) {
+        m_cdBurning = std::make_unique<CdBurning>(*m_platform.cdBurner, [this](qint64 msecs) {
+            if (m_menuPrincipal) {
+                m_menuPrincipal->addTime(-msecs);
+            }
+        });
+    }
+    m_menuFavoritos = std::make_unique<TfrmMenuFavoritos>(*this);
+    m_menuFavoritos->FormCreate();
+    m_menuAplicacions = std::make_unique<TfrmMenuAplicacions>(*this);
+    m_menuAplicacions->FormCreate();
+    if (m_cdBurning) {
+        m_menuAplicacions->dialogs.cdBurning = [this](QWidget *parent) -> QDialog * {
+            return new TfrmGrabaCD(*this, *m_cdBurning, parent);
+        };
+    }
+    if (m_cdBurning) {
+        QObject::connect(m_cdBurning.get(), &CdBurning::burnFinished, m_menuAplicacions.get(),
+            [this](const BurnResult &result, bool refunded) {
+                // The burning dialog tells its own outcome; after it has closed, a burn that failed
+                // while writing still says that the minutes came back.
+                if (result.outcome != BurnOutcome::Failed || !refunded ||
+                    qobject_cast<TfrmGrabaCD *>(m_menuAplicacions->openDialog())) {
+                    return;
+                }
+                const QString section = QStringLiteral("MsgBox_GrabarCD");
+                m_asistent->setTitle(QStringLiteral("Tavolin"));
+                m_asistent->show(MessageKind::Error,
+                    languageText(section, QStringLiteral("gcd_6")) + QLatin1Char(' ') +
+                        languageText(section, QStringLiteral("gcd_7")));
+            });
+    }
+    m_menuAplicacions->dialogs.mail = [this](QWidget *parent) -> QDialog * {
+        return new TfrmEnviaMails(*this, parent);
+    };
+    m_menu->hooks.toggleApplications = [this] {
+        toggleApplications();
+    };
+    m_menu->hooks.toggleFavourites = [this] {
+        toggleFavourites();
+    };
+    m_menu->hooks.closePopups = [this] {
+        closePopups();
+    };
+}
+
 ConsoleSettings *Terminal::console() const
 {
     return m_configuracio.get();
@@ -206,6 +275,19 @@ ConsoleSettings *Terminal::console() const
 KioskBar *Terminal::bar() const
 {
     return m_menuPrincipal.get();
+}
+
+void Terminal::showBackgroundScreen(bool show)
+{
+    if (!m_menudeFons) {
+        return;
+    }
+    if (show) {
+        m_menudeFons->show();
+        m_menudeFons->lower();
+    } else {
+        m_menudeFons->hide();
+    }
 }
 
 void Terminal::showOutOfServiceNotice(bool show)
@@ -230,6 +312,9 @@ void Terminal::countersReportDueTest()
 
 void Terminal::controlaMenus(bool hasCredit)
 {
+    if (m_menudeFons) {
+        m_menudeFons->setLinksEnabled(hasCredit);
+    }
     if (!m_menu) {
         return;
     }
@@ -244,10 +329,18 @@ void Terminal::controlaMenus(bool hasCredit)
 
 void Terminal::closeCustomerForms()
 {
-    // Each form on its own; the pop-ups join here as they arrive.
+    // Each form on its own.
     if (m_savedSessions) {
         m_savedSessions->closeDialogs();
     }
+    if (m_menuAplicacions) {
+        m_menuAplicacions->closeDialogs();
+    }
+    // A burn that has not begun writing stops; the staging folder empties once it ends.
+    if (m_cdBurning) {
+        m_cdBurning->sessionEnded();
+    }
+    closePopups();
     if (m_menu && m_menu->isVisible()) {
         m_menu->close();
     }
@@ -278,6 +371,56 @@ void Terminal::toggleStartMenu()
     m_menu->closePopups();
 }
 
+void Terminal::toggleApplications()
+{
+    if (!m_menuAplicacions || !m_menuPrincipal) {
+        return;
+    }
+    if (m_menuAplicacions->isVisible()) {
+        m_menuAplicacions->close();
+        return;
+    }
+    if (m_menuFavoritos && m_menuFavoritos->isVisible()) {
+        m_menuFavoritos->close();
+    }
+    m_menuAplicacions->move(
+        startmenu::popupLeft, startmenu::applicationsTop(m_menuPrincipal->y(), m_menuAplicacions->componentCount()));
+    m_menuAplicacions->show();
+    m_menuAplicacions->raise();
+}
+
+void Terminal::toggleFavourites()
+{
+    if (!m_menuFavoritos || !m_menuPrincipal) {
+        return;
+    }
+    if (m_menuFavoritos->isVisible()) {
+        m_menuFavoritos->close();
+        return;
+    }
+    if (m_menuAplicacions && m_menuAplicacions->isVisible()) {
+        m_menuAplicacions->close();
+    }
+    // With no favourites the pop-up has no height and nothing to show.
+    if (m_menuFavoritos->height() == 0) {
+        return;
+    }
+    m_menuFavoritos->move(
+        startmenu::popupLeft, startmenu::favouritesTop(m_menuPrincipal->y(), m_menuFavoritos->componentCount()));
+    m_menuFavoritos->show();
+    m_menuFavoritos->raise();
+}
+
+void Terminal::closePopups()
+{
+    for (QWidget *popup :
+        {static_cast<QWidget *>(m_menuAplicacions.get()), static_cast<QWidget *>(m_menuFavoritos.get())}) {
+        if (popup && popup->isVisible()) {
+            popup->close();
+        }
+    }
+}
+
 void Terminal::openCustomerHelp()
 {
     const idiomes::Language *language = idiomes::language(idiomaActual());
@@ -292,7 +435,8 @@ void Terminal::openCustomerHelp()
 
 bool Terminal::customerDialogShowing() const
 {
-    return (m_configuracio && m_configuracio->isVisible()) || (m_menu && m_menu->dialogShowing());
+    return (m_configuracio && m_configuracio->isVisible()) || (m_menu && m_menu->dialogShowing()) ||
+        (m_menuAplicacions && m_menuAplicacions->dialogShowing());
 }
 
 void Terminal::restartAfterDelay()

@@ -13,6 +13,7 @@ class QTimer;
 namespace tavolin {
 
 class Asistent;
+class CdBurning;
 class ConsoleSettings;
 class CountersReport;
 class KioskBar;
@@ -20,6 +21,9 @@ class SavedSessions;
 class TfrmAvisMode;
 class TfrmConfiguracio;
 class TfrmMenu;
+class TfrmMenuAplicacions;
+class TfrmMenuFavoritos;
+class TfrmMenudeFons;
 class TfrmMenuPrincipal;
 struct Platform;
 
@@ -75,6 +79,11 @@ public:
     TfrmAvisMode *avisMode() const { return m_avisMode.get(); }
     TfrmConfiguracio *configuracio() const { return m_configuracio.get(); }
     TfrmMenu *menu() const { return m_menu.get(); }
+    TfrmMenudeFons *menudeFons() const { return m_menudeFons.get(); }
+    TfrmMenuAplicacions *menuAplicacions() const { return m_menuAplicacions.get(); }
+    TfrmMenuFavoritos *menuFavoritos() const { return m_menuFavoritos.get(); }
+    // The CD burns of this terminal; null when the platform has no recorder seam.
+    CdBurning *cdBurning() const { return m_cdBurning.get(); }
     SavedSessions *savedSessions() const { return m_savedSessions.get(); }
     // The counters report, once the console that holds its settings exists.
     CountersReport *countersReport() const { return m_countersReport.get(); }
@@ -87,8 +96,14 @@ public:
     void closeCustomerForms();
     void closeStartMenu();
     void toggleStartMenu();
+    // The start menu's two pop-ups: shown at their place (closing the other one), or closed.
+    void toggleApplications();
+    void toggleFavourites();
+    void closePopups();
     void openCustomerHelp();
     bool customerDialogShowing() const;
+    // The background link menu, shown while the terminal is locked down.
+    void showBackgroundScreen(bool show);
     // The out-of-service notice that covers an unprotected terminal.
     void showOutOfServiceNotice(bool show);
     // Asks the operator for the database folder (data.mdb was not found).
@@ -110,17 +125,24 @@ public:
     bool isEnding() const { return m_ending; }
 
 private:
+    // The applications and favourites menus, the CD burns and the start menu's pop-up hooks.
+    void createPopups();
+
     QString m_controllerFolder;
     Platform &m_platform;
     Regional m_regional;
     std::unique_ptr<Asistent> m_asistent;
     std::unique_ptr<Asistent> m_consoleAsistent;
     std::unique_ptr<TfrmMenuPrincipal> m_menuPrincipal;
+    std::unique_ptr<TfrmMenudeFons> m_menudeFons;
     std::unique_ptr<TfrmAvisMode> m_avisMode;
     std::unique_ptr<TfrmMenu> m_menu;
     std::unique_ptr<SavedSessions> m_savedSessions;
     std::unique_ptr<TfrmConfiguracio> m_configuracio;
     std::unique_ptr<CountersReport> m_countersReport;
+    std::unique_ptr<CdBurning> m_cdBurning;
+    std::unique_ptr<TfrmMenuFavoritos> m_menuFavoritos;
+    std::unique_ptr<TfrmMenuAplicacions> m_menuAplicacions;
     bool m_ending = false;
     bool m_restartAsked = false;
     std::unique_ptr<QTimer> m_restartTimer;

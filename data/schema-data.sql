@@ -62,3 +62,21 @@ INSERT INTO Aplicacions (Aplicacio, MaxExe) VALUES
     ('soffice', 10),
     ('oosplash', 10),
     ('soffice.bin', 10);
+
+-- The applications menu of a fresh terminal: programs of a Debian desktop. A program name may
+-- carry its own arguments; with no start folder a program starts in the customer's documents
+-- folder, so "xdg-open ." opens that folder in the desktop's file manager. Pictures are found
+-- beside the program.
+INSERT INTO AplicacionsMenu (NomAplicacio, NomExe, Imatge) VALUES
+    ('Navegador web', 'x-www-browser', 'botons/botonsAplicacions/Navegador.bmp'),
+    ('Mis documentos', 'xdg-open .', 'botons/botonsAplicacions/Documentos.bmp'),
+    ('Procesador de textos', 'libreoffice --writer', 'botons/botonsAplicacions/Texto.bmp'),
+    ('Hoja de cálculo', 'libreoffice --calc', 'botons/botonsAplicacions/Calculo.bmp');
+
+-- Public-service pages of the favourites menu.
+INSERT INTO FavoritosMenu (NomPagina, Ruta, Imatge) VALUES
+    ('Wikipedia', 'https://www.wikipedia.org/', 'botons/botonsFavoritos/Enciclopedia.bmp'),
+    ('OpenStreetMap', 'https://www.openstreetmap.org/', 'botons/botonsFavoritos/Mapa.bmp'),
+    ('Tu Europa', 'https://europa.eu/youreurope/', 'botons/botonsFavoritos/Europa.bmp'),
+    ('Traductor DeepL', 'https://www.deepl.com/translator', 'botons/botonsFavoritos/Traductor.bmp'),
+    ('El tiempo', 'https://www.meteoblue.com/', NULL);

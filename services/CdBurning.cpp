@@ -126,7 +126,11 @@ bool CdBurning::startBurn(qint64 priceMsecs, const QString &volumeId)
 
 void CdBurning::readyToWrite()
 {
-    if (!m_burning || m_sessionOver) {
+    // Another owner's burn on the same recorder is none of this one's business.
+    if (!m_burning) {
+        return;
+    }
+    if (m_sessionOver) {
         m_burner.cancel();
         return;
     }

@@ -15,6 +15,8 @@ Files written:
   dist/botons/botonsAplicacions/Aplicacions.bmp        default application button picture
   dist/botons/botonsAplicacions/Aplicacions32.bmp      quick-access button picture
   dist/botons/botonsFavoritos/Favoritos.bmp            default favourite button picture
+  dist/fondos/logotipo.png                             the delivered operator's logo
+  dist/botons/*/*.bmp                                  pictures of the menus' fixed and delivered entries
   art/*.png, art/happyhour.gif, art/art.qrc            artwork compiled into the program
 """
 
@@ -659,19 +661,25 @@ def finish_flag(c):
     return c
 
 
-def make_flags(folder):
+def make_flags(folder, scale=1, suffix=""):
+    """The five flags, 24 by 16 (the background menu's are drawn at twice that size)."""
     w, h = 24, 16
+
+    def out(name, colour_at, n=4):
+        def scaled(x, y):
+            return colour_at(x / scale, y / scale)
+
+        write_png(os.path.join(folder, name + suffix + ".png"),
+                  finish_flag(supersample_canvas(w * scale, h * scale, scaled, n)))
+
     red, yellow = rgb("#c60b1e"), rgb("#ffc400")
-    write_png(os.path.join(folder, "flag_esp.png"), finish_flag(
-        supersample_canvas(w, h, lambda x, y: yellow if 4 <= y < 12 else red)))
+    out("flag_esp", lambda x, y: yellow if 4 <= y < 12 else red)
 
     black, dred, gold = rgb("#000000"), rgb("#dd0000"), rgb("#ffce00")
-    write_png(os.path.join(folder, "flag_ale.png"), finish_flag(
-        supersample_canvas(w, h, lambda x, y: black if y < h / 3 else dred if y < 2 * h / 3 else gold)))
+    out("flag_ale", lambda x, y: black if y < h / 3 else dred if y < 2 * h / 3 else gold)
 
     blue, white, fred = rgb("#002395"), rgb("#ffffff"), rgb("#ed2939")
-    write_png(os.path.join(folder, "flag_fra.png"), finish_flag(
-        supersample_canvas(w, h, lambda x, y: blue if x < 8 else white if x < 16 else fred)))
+    out("flag_fra", lambda x, y: blue if x < 8 else white if x < 16 else fred)
 
     ublue, ured = rgb("#012169"), rgb("#c8102e")
 
@@ -694,7 +702,7 @@ def make_flags(folder):
             return ured if red_side else white
         return ublue
 
-    write_png(os.path.join(folder, "flag_ang.png"), finish_flag(supersample_canvas(w, h, uk, 5)))
+    out("flag_ang", uk, 5)
 
     green, pred, pyellow = rgb("#046a38"), rgb("#da291c"), rgb("#ffe135")
 
@@ -708,7 +716,7 @@ def make_flags(folder):
             return pyellow if d > 2.7 or abs((y - cy) * 1.6) < 0.5 else rgb("#f2b705")
         return green if x < split else pred
 
-    write_png(os.path.join(folder, "flag_por.png"), finish_flag(supersample_canvas(w, h, por, 5)))
+    out("flag_por", por, 5)
 
 
 # ---------------------------------------------------------------------------
@@ -898,6 +906,206 @@ def make_fondo(path):
     write_bmp(path, W, H, pixel)
 
 
+
+# ---------------------------------------------------------------------------
+# background menu and menu pictures
+
+
+def draw_globe(c, cx, cy, r, line=None, box=None):
+    """A shaded globe with land and a grid; scales with r."""
+    k = r / 10.3
+    disc = circle(cx, cy, r)
+    c.draw(grow(disc, 0.8 * k), rgb("#0a3a6e"), box=box)
+    c.draw(disc, radial(cx - 3.5 * k, cy - 4.0 * k, 15.0 * k,
+                        [(0.0, rgb("#9fe0ff")), (0.35, rgb("#3fa3ea")), (1.0, rgb("#0f4f9a"))]), box=box)
+    land = union(circle(cx - 3.8 * k, cy - 3.0 * k, 3.6 * k), circle(cx - 1.5 * k, cy - 5.0 * k, 2.4 * k),
+                 circle(cx + 3.5 * k, cy + 3.5 * k, 3.2 * k), circle(cx + 5.5 * k, cy + 0.8 * k, 2.0 * k))
+    c.draw(intersect(disc, land), linear(0, cy - r, 0, cy + r, [(0.0, rgb("#8fe07a")), (1.0, rgb("#2f9a3e"))]),
+           0.85, box=box)
+    grid = [
+        [(cx - r, cy), (cx + r, cy)],
+        [(cx, cy - r), (cx, cy + r)],
+        arc_points(cx, cy, 0.47 * r, r, 0, 360, 48),
+        [(cx - 0.83 * r, cy - 0.51 * r), (cx + 0.83 * r, cy - 0.51 * r)],
+        [(cx - 0.83 * r, cy + 0.51 * r), (cx + 0.83 * r, cy + 0.51 * r)],
+    ]
+    c.draw(intersect(grow(disc, -0.3 * k), strokes(grid, line or 0.9 * k)), rgb("#ffffff", 0.6), box=box)
+    c.draw(intersect(disc, circle(cx - 2.5 * k, cy - 5.5 * k, 6.5 * k)), rgb("#ffffff", 0.22), box=box)
+
+
+def make_logo(path, k=0.66):
+    """The delivered operator's logo: a globe beside the name, on a glass plate. It fits
+    between the quick-access buttons and the prices of the background screen."""
+    w, h = int(560 * k), int(180 * k)
+    c = Canvas(w, h)
+    plate = rbox(4 * k, 4 * k, w - 4 * k, h - 4 * k, 26 * k)
+    c.draw(grow(plate, 2.0 * k), rgb("#ffffff", 0.35))
+    c.draw(plate, linear(0, 0, 0, h, [(0.0, rgb("#ffffff", 0.30)), (1.0, rgb("#ffffff", 0.10))]))
+    draw_globe(c, 104 * k, h / 2.0, 62 * k, box=(int(30 * k), 0, int(180 * k), h))
+    cap = 82.0 * k
+    lines, dots, adv = tavolin_polylines(cap)
+    ox, base = 196.0 * k, 128.0 * k
+    sx = (w - 30 * k - ox) / adv
+    shifted = [[(ox + u * sx, base + v) for (u, v) in pl] for pl in lines]
+    glyph = strokes(shifted, 13.0 * k)
+    dot_f = union(*[circle(ox + u * sx, base + v, 8.0 * k) for (u, v) in dots])
+    text = union(glyph, dot_f)
+    box = (int(ox - 12 * k), int(20 * k), int(w - 10 * k), int(h - 20 * k))
+    c.draw(grow(lambda x, y: text(x - 3 * k, y - 4 * k), 1.0 * k), rgb("#041024", 0.45), box=box)
+    c.draw(text, linear(0, base - cap, 0, base, [(0.0, rgb("#ffffff")), (1.0, rgb("#d6e8ff"))]), box=box)
+    write_png(path, c)
+
+
+def make_group_icon(path, kind):
+    """24 by 24 pictures of the five link groups: portals, sport, newspapers, chats, games."""
+    c = Canvas(24, 24)
+    if kind == 1:
+        draw_globe(c, 12.0, 12.0, 10.0)
+    elif kind == 2:
+        ball = circle(12, 12, 10)
+        c.draw(grow(ball, 0.8), rgb("#1c1c1c"))
+        c.draw(ball, radial(9, 8, 14, [(0.0, rgb("#ffffff")), (1.0, rgb("#c8c8c8"))]))
+        patch = polygon([(12 + 3.6 * math.cos(math.radians(-90 + 72 * i)),
+                          12 + 3.6 * math.sin(math.radians(-90 + 72 * i))) for i in range(5)])
+        c.draw(patch, rgb("#1c1c1c"))
+        seams = [[(12 + 3.6 * math.cos(math.radians(-90 + 72 * i)), 12 + 3.6 * math.sin(math.radians(-90 + 72 * i))),
+                  (12 + 9.6 * math.cos(math.radians(-90 + 72 * i)), 12 + 9.6 * math.sin(math.radians(-90 + 72 * i)))]
+                 for i in range(5)]
+        c.draw(intersect(ball, strokes(seams, 1.2)), rgb("#1c1c1c"))
+    elif kind == 3:
+        sheet = rbox(2.5, 3.5, 21.5, 20.5, 1.5)
+        c.draw(grow(sheet, 0.8), rgb("#4a4a4a"))
+        c.draw(sheet, linear(0, 3, 0, 21, [(0.0, rgb("#ffffff")), (1.0, rgb("#e4e4e4"))]))
+        c.draw(rbox(5, 6, 19, 9, 0.5), rgb("#1f3f75"))
+        c.draw(rbox(5, 11, 11, 17.5, 0.4), rgb("#7aa7d8"))
+        c.draw(strokes([[(13, 11.5), (19, 11.5)], [(13, 14), (19, 14)], [(13, 16.5), (19, 16.5)]], 1.0),
+               rgb("#6a6a6a"))
+    elif kind == 4:
+        back = union(rbox(8, 4, 22, 14, 3.5), polygon([(17, 13), (20.5, 17.5), (14, 13)]))
+        c.draw(grow(back, 0.8), rgb("#1c5a2a"))
+        c.draw(back, linear(0, 4, 0, 17, [(0.0, rgb("#9af08e")), (1.0, rgb("#3aa84a"))]))
+        front = union(rbox(2, 8, 16, 18, 3.5), polygon([(5, 17), (3.5, 21.5), (9, 17)]))
+        c.draw(grow(front, 0.8), rgb("#0d3a6e"))
+        c.draw(front, linear(0, 8, 0, 21, [(0.0, rgb("#8fd0ff")), (1.0, rgb("#2c7fd0"))]))
+        c.draw(union(circle(6, 13, 1.2), circle(9, 13, 1.2), circle(12, 13, 1.2)), rgb("#ffffff"))
+    else:
+        pad = union(rbox(2, 8, 22, 18, 5), circle(6.5, 16.5, 4.0), circle(17.5, 16.5, 4.0))
+        c.draw(grow(pad, 0.8), rgb("#2a1646"))
+        c.draw(pad, linear(0, 8, 0, 21, [(0.0, rgb("#b58cf0")), (1.0, rgb("#6a38b8"))]))
+        c.draw(union(rbox(5, 12, 10, 13.6, 0.5), rbox(6.7, 10.3, 8.3, 15.3, 0.5)), rgb("#ffffff"))
+        c.draw(union(circle(16, 11.8, 1.3), circle(18.6, 14.2, 1.3)), rgb("#ffe46b"))
+    write_png(path, c)
+
+
+def make_link_icon(path):
+    """The link buttons' picture: an arrow out of a box."""
+    c = Canvas(16, 16)
+    box = subtract(rbox(1.5, 3.5, 12.5, 14.5, 1.5), rbox(3.0, 5.0, 11.0, 13.0, 0.5))
+    c.draw(subtract(box, rbox(7, 1, 16, 9.5, 0)), rgb("#1f5fae"))
+    c.draw(strokes([[(7.0, 9.0), (14.0, 2.0)], [(9.0, 2.0), (14.0, 2.0), (14.0, 7.0)]], 1.8), rgb("#1f5fae"))
+    write_png(path, c)
+
+
+def button_picture(path, draw):
+    c = Canvas(32, 32)
+    draw(c)
+    write_canvas_bmp(path, c, BUTTON_FACE)
+
+
+def draw_cd(c):
+    disc = subtract(circle(16, 16, 13.5), circle(16, 16, 2.6))
+    c.draw(grow(disc, 0.8), rgb("#6a6a7a"))
+
+    def shine(x, y):
+        a = math.atan2(y - 16, x - 16)
+        t = 0.5 + 0.5 * math.sin(2 * a)
+        return lerp(rgb("#d9dde6"), rgb("#f8fbff"), t)
+
+    c.draw(disc, shine)
+    c.draw(intersect(disc, lambda x, y: abs(math.atan2(y - 16, x - 16) - 0.6) - 0.35), rgb("#b48cff", 0.35))
+    c.draw(intersect(disc, lambda x, y: abs(math.atan2(y - 16, x - 16) + 2.3) - 0.3), rgb("#7fe0ff", 0.35))
+    c.draw(outline(circle(16, 16, 5.5), 1.0), rgb("#9aa0ae"))
+
+
+def draw_mail(c):
+    env = rbox(3, 7, 29, 25, 2)
+    c.draw(grow(env, 0.8), rgb("#5a4a1a"))
+    c.draw(env, linear(0, 7, 0, 25, [(0.0, rgb("#fffdf2")), (1.0, rgb("#efe6c6"))]))
+    c.draw(intersect(env, strokes([[(3.5, 8), (16, 17.5), (28.5, 8)]], 1.6)), rgb("#8a7436"))
+    c.draw(intersect(env, strokes([[(3.5, 24.5), (12.5, 15.5)], [(28.5, 24.5), (19.5, 15.5)]], 1.0)),
+           rgb("#b8a468"))
+
+
+def draw_globe_button(c):
+    draw_globe(c, 16, 16, 13)
+
+
+def draw_folder_button(c):
+    back = union(rbox(3, 8, 29, 27, 2), rbox(3, 5.5, 14, 10, 1.6))
+    c.draw(grow(back, 0.8), rgb("#8a5a08"))
+    c.draw(back, linear(0, 5, 0, 27, [(0.0, rgb("#f0b43a")), (1.0, rgb("#c98614"))]))
+    c.draw(rbox(5.5, 10, 26.5, 19, 1.0), rgb("#fbfbf6"))
+    front = rbox(2, 13, 30, 27, 2)
+    c.draw(grow(front, 0.8), rgb("#8a5a08"))
+    c.draw(front, linear(0, 13, 0, 27, [(0.0, rgb("#ffe98a")), (0.5, rgb("#ffd24a")), (1.0, rgb("#f0ae22"))]))
+
+
+def draw_document(c):
+    sheet = polygon([(7, 3), (20, 3), (26, 9), (26, 29), (7, 29)])
+    c.draw(grow(sheet, 0.8), rgb("#46546a"))
+    c.draw(sheet, linear(0, 3, 0, 29, [(0.0, rgb("#ffffff")), (1.0, rgb("#e6ebf2"))]))
+    c.draw(polygon([(20, 3), (26, 9), (20, 9)]), rgb("#c3ccd8"))
+    c.draw(strokes([[(10, 13), (23, 13)], [(10, 16.5), (23, 16.5)], [(10, 20), (23, 20)], [(10, 23.5), (18, 23.5)]],
+                   1.3), rgb("#2c6fd0"))
+
+
+def draw_sheet(c):
+    sheet = rbox(4, 4, 28, 28, 2)
+    c.draw(grow(sheet, 0.8), rgb("#1f5a2a"))
+    c.draw(sheet, rgb("#ffffff"))
+    c.draw(rbox(4, 4, 28, 10, 2), rgb("#3aa84a"))
+    grid = [[(4, y), (28, y)] for y in (10, 16, 22)] + [[(x, 10), (x, 28)] for x in (12, 20)]
+    c.draw(strokes(grid, 0.9), rgb("#7fb88a"))
+    c.draw(rbox(13, 17, 19.5, 21.5, 0.3), rgb("#3aa84a", 0.6))
+
+
+def draw_map_pin(c):
+    pin = union(circle(16, 12, 9), polygon([(9, 16), (23, 16), (16, 29)]))
+    c.draw(grow(pin, 0.8), rgb("#7a1020"))
+    c.draw(pin, linear(0, 3, 0, 29, [(0.0, rgb("#ff7a7a")), (1.0, rgb("#c9283a"))]))
+    c.draw(circle(16, 12, 3.6), rgb("#ffffff"))
+
+
+def draw_book(c):
+    cover = rbox(6, 3, 27, 29, 2)
+    c.draw(grow(cover, 0.8), rgb("#3a2a12"))
+    c.draw(cover, linear(6, 0, 27, 0, [(0.0, rgb("#8a5a2a")), (1.0, rgb("#b5823f"))]))
+    c.draw(rbox(9, 3, 11, 29, 0), rgb("#5a3a18"))
+    c.draw(rbox(14, 8, 24, 13, 1), rgb("#f4e6c6"))
+
+
+def draw_speech(c):
+    back = union(rbox(3, 5, 29, 22, 5), polygon([(8, 21), (6, 28), (14, 21)]))
+    c.draw(grow(back, 0.8), rgb("#0d3a6e"))
+    c.draw(back, linear(0, 5, 0, 28, [(0.0, rgb("#8fd0ff")), (1.0, rgb("#2c7fd0"))]))
+    c.draw(strokes([[(9, 11), (23, 11)], [(9, 15.5), (19, 15.5)]], 1.6), rgb("#ffffff"))
+
+
+def make_menu_pictures(dist):
+    apps = os.path.join(dist, "botons", "botonsAplicacions")
+    favs = os.path.join(dist, "botons", "botonsFavoritos")
+    button_picture(os.path.join(apps, "GrabaCD.bmp"), draw_cd)
+    button_picture(os.path.join(apps, "Correo.bmp"), draw_mail)
+    button_picture(os.path.join(apps, "Navegador.bmp"), draw_globe_button)
+    button_picture(os.path.join(apps, "Documentos.bmp"), draw_folder_button)
+    button_picture(os.path.join(apps, "Texto.bmp"), draw_document)
+    button_picture(os.path.join(apps, "Calculo.bmp"), draw_sheet)
+    button_picture(os.path.join(favs, "Mapa.bmp"), draw_map_pin)
+    button_picture(os.path.join(favs, "Enciclopedia.bmp"), draw_book)
+    button_picture(os.path.join(favs, "Traductor.bmp"), draw_speech)
+    button_picture(os.path.join(favs, "Europa.bmp"), draw_globe_button)
+
+
 # ---------------------------------------------------------------------------
 # happy-hour animation (ImageMagick)
 
@@ -1021,6 +1229,8 @@ ART_FILES = [
     "happyhour.gif", "menuside.png",
     "flag_esp.png", "flag_ale.png", "flag_ang.png", "flag_fra.png", "flag_por.png",
     "consolehelp.png", "restart.png", "exit.png", "console.png",
+    "flag_esp_48.png", "flag_ale_48.png", "flag_ang_48.png", "flag_fra_48.png", "flag_por_48.png",
+    "grup1.png", "grup2.png", "grup3.png", "grup4.png", "grup5.png", "link.png",
 ]
 
 
@@ -1044,6 +1254,8 @@ def main():
     make_aplicacions(os.path.join(dist, "botons", "botonsAplicacions", "Aplicacions.bmp"))
     make_aplicacions32(os.path.join(dist, "botons", "botonsAplicacions", "Aplicacions32.bmp"))
     make_favoritos(os.path.join(dist, "botons", "botonsFavoritos", "Favoritos.bmp"))
+    make_logo(os.path.join(dist, "fondos", "logotipo.png"))
+    make_menu_pictures(dist)
 
     make_bar(os.path.join(art, "bar.png"))
     make_start(os.path.join(art, "start.png"))
@@ -1054,10 +1266,14 @@ def main():
     make_clockpanel(os.path.join(art, "clockpanel.png"))
     make_menuside(os.path.join(art, "menuside.png"))
     make_flags(art)
+    make_flags(art, 2, "_48")
     make_consolehelp(os.path.join(art, "consolehelp.png"))
     make_restart(os.path.join(art, "restart.png"))
     make_exit(os.path.join(art, "exit.png"))
     make_console(os.path.join(art, "console.png"))
+    for kind in range(1, 6):
+        make_group_icon(os.path.join(art, "grup%d.png" % kind), kind)
+    make_link_icon(os.path.join(art, "link.png"))
     make_happyhour(os.path.join(art, "happyhour.gif"))
     write_qrc(os.path.join(art, "art.qrc"))
 

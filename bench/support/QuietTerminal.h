@@ -76,6 +76,8 @@ public:
         QDir().mkpath(controller);
         CopiaElement(QStringLiteral(TAVOLIN_BUILD_DIR "/dist/BD"), controller);
         CopiaElement(QStringLiteral(TAVOLIN_SOURCE_DIR "/dist/idiomes"), controller);
+        CopiaElement(QStringLiteral(TAVOLIN_SOURCE_DIR "/dist/fondos"), controller);
+        CopiaElement(QStringLiteral(TAVOLIN_SOURCE_DIR "/dist/botons"), controller);
         writeFile(controller + QStringLiteral("/infoTavolin.ini"), "[settings]\r\ndura=30\r\n");
         writeFile(controller + QStringLiteral("/tavolin-platform.ini"),
             QStringLiteral("[serial]\nCOM1=%1\n[folders]\ndocuments=%2/docs\ndesktop=%2/desk\ncdburn=%2/cd\n"
@@ -115,6 +117,8 @@ public:
     QString documents() const { return m_dir.filePath(QStringLiteral("docs")); }
 
     TfrmMenuPrincipal *bar = nullptr;
+    // Null when the start failed.
+    Terminal *terminal() const { return bar ? m_terminal.get() : nullptr; }
 
 private:
     QTemporaryDir m_dir;

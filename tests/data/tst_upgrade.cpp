@@ -147,6 +147,10 @@ private Q_SLOTS:
         QVERIFY(columnsOf(db, QStringLiteral("AplicacionsMenu")).contains(QStringLiteral("accesdirecte")));
         QCOMPARE(
             count(db, QStringLiteral("SELECT count(*) FROM AplicacionsMenu WHERE accesdirecte = 0 AND inici IS NULL")),
+            count(db, QStringLiteral("SELECT count(*) FROM AplicacionsMenu")));
+        QCOMPARE(
+            count(db,
+                QStringLiteral("SELECT count(*) FROM AplicacionsMenu WHERE NomAplicacio IN ('Navegador', 'Textos')")),
             2);
 
         for (const QString &program :
@@ -357,7 +361,9 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE UPDATE ON main.AplicacionsMenu "
                                           "BEGIN SELECT RAISE(ABORT, 'refused'); END")}
             << QStringLiteral("SELECT count(*) FROM pragma_table_info('AplicacionsMenu') WHERE name = 'accesdirecte'")
-            << QStringLiteral("SELECT count(*) FROM AplicacionsMenu WHERE accesdirecte = 0") << 1;
+            << QStringLiteral(
+                   "SELECT count(*) FROM AplicacionsMenu WHERE accesdirecte = 0 AND NomAplicacio = 'Navegador'")
+            << 1;
         // The column is added and two groups are named, then the third name fails.
         QTest::newRow("group names")
             << QStringList{QStringLiteral("CREATE TABLE Botons (num INTEGER, grup INTEGER, caption TEXT(50) NULL, "

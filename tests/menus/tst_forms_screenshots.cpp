@@ -1,7 +1,13 @@
 #include "admin/Configuracio.h"
 #include "app/Terminal.h"
+#include "data/CreaCampsiTaules.h"
+#include "data/Database.h"
+#include "kiosk/Menu.h"
 #include "kiosk/MenuPrincipal.h"
 #include "menus/Idiomes.h"
+#include "menus/MenuAplicacions.h"
+#include "menus/MenuDeFons.h"
+#include "menus/MenuFavoritos.h"
 #include "support/Doubles.h"
 #include "support/ModalHelper.h"
 #include "support/TestFolder.h"
@@ -69,6 +75,9 @@ class FormsScreenshotsTest : public QObject
 private Q_SLOTS:
     void barAndConsole_data();
     void barAndConsole();
+    void backgroundMenu_data();
+    void backgroundMenu();
+    void popupMenus();
 };
 
 void FormsScreenshotsTest::barAndConsole_data()
@@ -120,6 +129,116 @@ void FormsScreenshotsTest::barAndConsole()
     }
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral("; "))));
     console->hide();
+}
+
+void FormsScreenshotsTest::backgroundMenu_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QSize>("screen");
+    for (const idiomes::Language &language : idiomes::languages()) {
+        QTest::newRow(qPrintable(language.code.toString())) << language.code.toString() << QSize(1024, 768);
+    }
+    QTest::newRow("esp 1920x1080") << QStringLiteral("esp") << QSize(1920, 1080);
+}
+
+// The background menu as a customer walks up to it: credit, group 1 open, the delivered pictures
+// and a few quick-access applications.
+void FormsScreenshotsTest::backgroundMenu()
+{
+    QFETCH(QString, code);
+    QFETCH(QSize, screen);
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        QSKIP("needs the X display that ./test starts");
+    }
+    const QString folderOut = qEnvironmentVariable("TAVOLIN_BUILD_DIR") + QStringLiteral("/screenshots");
+    QVERIFY(QDir().mkpath(folderOut));
+
+    TestFolder folder;
+    QVERIFY(installDeliveredFiles(folder));
+    QVERIFY(folder.write(QStringLiteral("controller/infoTavolin.ini"),
+        "[settings]\r\nidioma=" + code.toLatin1() + "\r\ndura=30\r\nrestagrabacio=10\r\nrestaimpresio=1\r\n"));
+    {
+        Database db;
+        QVERIFY(db.open(folder.controllerFolder() + QStringLiteral("/BD/data.mdb")));
+        CreaCampsiTaules(db);
+        QVERIFY(db.exec(QStringLiteral("UPDATE AplicacionsMenu SET accesdirecte = 1")));
+    }
+    TestPlatform test(folder);
+    Terminal terminal(folder.controllerFolder(), *test.platform);
+    clickModalButton(QStringLiteral("btnOk")); // no coin acceptor in this test
+    QCOMPARE(terminal.start(), Terminal::StartOutcome::Running);
+
+    TfrmMenudeFons *menu = terminal.menudeFons();
+    menu->setGeometry(QRect(QPoint(0, 0), screen));
+    menu->show();
+    QVERIFY(QTest::qWaitForWindowExposed(menu, ProcessWaitMsecs));
+    terminal.controlaMenus(true);
+    menu->groupClick(1);
+    QCoreApplication::processEvents();
+    const QString size =
+        screen == QSize(1024, 768) ? QString() : QStringLiteral("_%1x%2").arg(screen.width()).arg(screen.height());
+    QVERIFY(menu->grab().save(folderOut + QStringLiteral("/background_") + code + size + QStringLiteral(".png")));
+    QStringList clipped = clippedCaptions(*menu);
+    for (int g = 1; g <= 5; ++g) {
+        menu->groupClick(g);
+        for (const QString &caption : clippedCaptions(*menu)) {
+            clipped << QStringLiteral("group %1 %2").arg(g).arg(caption);
+        }
+    }
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral("; "))));
+    // Nothing of the arrangement leaves the screen.
+    for (const QWidget *control : menu->findChildren<QWidget *>()) {
+        if (control->isVisibleTo(menu) && control != menu->imgFons) {
+            QVERIFY2(QRect(QPoint(0, 0), screen).contains(control->geometry()), qPrintable(control->objectName()));
+        }
+    }
+    menu->hide();
+}
+
+// The applications menu with 30 entries (two columns) and the delivered favourites.
+void FormsScreenshotsTest::popupMenus()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        QSKIP("needs the X display that ./test starts");
+    }
+    const QString folderOut = qEnvironmentVariable("TAVOLIN_BUILD_DIR") + QStringLiteral("/screenshots");
+    QVERIFY(QDir().mkpath(folderOut));
+    TestFolder folder;
+    QVERIFY(installDeliveredFiles(folder));
+    QVERIFY(folder.write(QStringLiteral("controller/infoTavolin.ini"), "[settings]\r\nidioma=esp\r\n"));
+    {
+        Database db;
+        QVERIFY(db.open(folder.controllerFolder() + QStringLiteral("/BD/data.mdb")));
+        const char *names[] = {"Calculadora", "Reproductor de música", "Visor de imágenes", "Editor de fotos",
+            "Terminal de juegos", "Mapas", "Diccionario", "Lector de PDF", "Videollamada", "Correo web", "Escáner",
+            "Grabadora de sonido", "Notas", "Reloj mundial", "Calendario", "Presentaciones", "Dibujo", "Fórmulas",
+            "Base de datos", "Ajedrez", "Solitario", "Sudoku", "Mahjong", "Buscaminas", "Traductor",
+            "Teclado en pantalla"};
+        for (const char *name : names) {
+            QVERIFY(db.exec(QStringLiteral("INSERT INTO AplicacionsMenu (NomAplicacio, NomExe) VALUES (?, 'true')"),
+                {QString::fromUtf8(name)}));
+        }
+    }
+    TestPlatform test(folder);
+    Terminal terminal(folder.controllerFolder(), *test.platform);
+    clickModalButton(QStringLiteral("btnOk"));
+    QCOMPARE(terminal.start(), Terminal::StartOutcome::Running);
+    TfrmMenuAplicacions *apps = terminal.menuAplicacions();
+    QCOMPARE(apps->entries().size(), 30);
+    TfrmMenuPrincipal *bar = terminal.menuPrincipal();
+    bar->show();
+    terminal.toggleStartMenu();
+    terminal.menu()->BtnAplicacionsClick();
+    QVERIFY(QTest::qWaitForWindowExposed(apps, ProcessWaitMsecs));
+    QVERIFY(apps->grab().save(folderOut + QStringLiteral("/applications_menu.png")));
+    QStringList clipped = clippedCaptions(*apps);
+    terminal.menu()->btnFavoritosClick();
+    TfrmMenuFavoritos *favourites = terminal.menuFavoritos();
+    QVERIFY(QTest::qWaitForWindowExposed(favourites, ProcessWaitMsecs));
+    QVERIFY(favourites->grab().save(folderOut + QStringLiteral("/favourites_menu.png")));
+    clipped += clippedCaptions(*favourites);
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral("; "))));
+    terminal.closeStartMenu();
 }
 
 QTEST_MAIN(FormsScreenshotsTest)

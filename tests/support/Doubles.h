@@ -35,20 +35,32 @@ private:
 class RecordingShell final : public Shell
 {
 public:
-    Status start(const QString &program, const QStringList &arguments, const QString &, WindowMode) override
+    Status start(const QString &program, const QStringList &arguments, const QString &folder, WindowMode) override
     {
         started.append(QStringList{program} + arguments);
+        folders.append(folder);
         return {};
     }
-    Status runCommand(const QString &commandLine, const QStringList &arguments, const QString &, WindowMode) override
+    Status runCommand(
+        const QString &commandLine, const QStringList &arguments, const QString &folder, WindowMode) override
     {
-        commands.append(expandCommandLine(commandLine, arguments));
+        const QStringList words = expandCommandLine(commandLine, arguments);
+        if (words.isEmpty() || failing.contains(words.first())) {
+            return Status::failure(QStringLiteral("not started"));
+        }
+        commands.append(words);
+        folders.append(folder);
         return {};
     }
     void skip(const QString &commandLine) override { skipped.append(commandLine); }
 
     QList<QStringList> started;
     QList<QStringList> commands;
+    // Commands whose program "cannot be found": they fail and are not recorded. An empty
+    // command (not configured) fails too.
+    QStringList failing;
+    // The working folder of every start and command, in the order they came.
+    QStringList folders;
     QStringList skipped;
 };
 
