@@ -5,6 +5,7 @@
 #include "common/SettingsKeys.h"
 #include "kiosk/Menu.h"
 #include "platform/Platform.h"
+#include "platform/linux/PgSessionStore.h"
 #include "sessions/FtpSessionStore.h"
 #include "sessions/GuardarSesion.h"
 #include "sessions/KioskSession.h"
@@ -12,6 +13,7 @@
 #include "sessions/RecuperarSesion.h"
 #include "sessions/UsuarisList.h"
 
+#include <QDir>
 #include <QLoggingCategory>
 #include <QTimer>
 
@@ -141,8 +143,26 @@ QDate SavedSessions::today() const
     return m_terminal.platform().clock->today();
 }
 
+QString SavedSessions::databaseConnection() const
+{
+    return IniFile(m_terminal.platform().config.filePath())
+        .readString(QStringLiteral("sessions"), QStringLiteral("database"))
+        .trimmed();
+}
+
 std::unique_ptr<SessionStore> SavedSessions::createStore(bool ftp) const
 {
+    if (const QString database = databaseConnection(); !database.isEmpty()) {
+        const IniFile platform(m_terminal.platform().config.filePath());
+        PgSessionStore::Settings settings;
+        settings.connection = database;
+        // The password lives in a libpq password file readable by the kiosk user alone.
+        const QString passFile = platform.readString(QStringLiteral("sessions"), QStringLiteral("passfile")).trimmed();
+        settings.passFile = passFile.isEmpty() || QDir::isAbsolutePath(passFile) ? passFile : m_terminal.path(passFile);
+        settings.sessionsFolder = sessionsFolder();
+        settings.timeoutSecs = platform.readInteger(QStringLiteral("sessions"), QStringLiteral("timeout"), 5);
+        return std::make_unique<PgSessionStore>(settings);
+    }
     if (ftp) {
         return m_ftpStoreFactory ? m_ftpStoreFactory() : nullptr;
     }
@@ -162,7 +182,9 @@ PendingOutcome SavedSessions::settlePending()
         return PendingOutcome::None;
     }
     std::unique_ptr<SessionStore> store;
-    if (pending->ftp) {
+    if (databaseMode()) {
+        store = createStore(false);
+    } else if (pending->ftp) {
         store = createStore(true);
     } else if (!pending->sessionsFolder.isEmpty()) {
         store = std::make_unique<LocalSessionStore>(pending->sessionsFolder);

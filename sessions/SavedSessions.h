@@ -54,7 +54,12 @@ public:
     // The validity of a saved session in days, as the console holds it ("dies").
     QString validityText() const;
     QDate today() const;
+    // The store of the mode: the database of the platform file when it names one ([sessions]
+    // database), else the server's list (FTP mode) or the local store.
     std::unique_ptr<SessionStore> createStore(bool ftp) const;
+    // The PostgreSQL connection string of the platform file; empty: no database.
+    QString databaseConnection() const;
+    bool databaseMode() const { return !databaseConnection().isEmpty(); }
     // The fleet's list on the FTP server of the settings; nullptr without an FTP engine.
     std::unique_ptr<FtpSessionStore> createListStore() const;
     PendingSessionFile pendingFile() const;

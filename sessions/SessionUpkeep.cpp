@@ -14,8 +14,40 @@ Q_LOGGING_CATEGORY(lcUpkeep, "tavolin.sessions.upkeep")
 
 namespace tavolin::sessionupkeep {
 
+namespace {
+
+void startUpdater(Terminal &terminal)
+{
+    const QString updater = terminal.path(QStringLiteral("ftp/fetchvane"));
+    // The updater is the kiosk's own: the process watch leaves it alone while it runs.
+    const Shell::OwnStart own(*terminal.platform().shell);
+    const Status started =
+        terminal.platform().shell->start(updater, {}, QFileInfo(updater).absolutePath(), WindowMode::Hidden);
+    if (!started) {
+        qCInfo(lcUpkeep).noquote() << "the updater did not start:" << started.error();
+    }
+}
+
+} // namespace
+
 bool connectStore(Terminal &terminal, SavedSessions &sessions)
 {
+    if (sessions.databaseMode()) {
+        std::unique_ptr<SessionStore> store = sessions.createStore(false);
+        if (!store || !store->open().ok()) {
+            return false;
+        }
+        startUpdater(terminal);
+        const Result<int> purged = store->purge(sessions.today());
+        if (!purged) {
+            qCWarning(lcUpkeep).noquote() << "the purge of expired sessions failed:" << purged.error();
+        } else if (purged.value() > 0) {
+            qCInfo(lcUpkeep) << "purged" << purged.value() << "expired sessions";
+            countSavedSessions(terminal, -purged.value());
+        }
+        sessions.settlePending();
+        return true;
+    }
     const QString folder = sessions.sessionsFolder();
     if (folder.isEmpty()) {
         return false;
@@ -34,14 +66,7 @@ bool connectStore(Terminal &terminal, SavedSessions &sessions)
     if (!QFileInfo::exists(database)) {
         return false;
     }
-    const QString updater = terminal.path(QStringLiteral("ftp/fetchvane"));
-    // The updater is the kiosk's own: the process watch leaves it alone while it runs.
-    const Shell::OwnStart own(*terminal.platform().shell);
-    const Status started =
-        terminal.platform().shell->start(updater, {}, QFileInfo(updater).absolutePath(), WindowMode::Hidden);
-    if (!started) {
-        qCInfo(lcUpkeep).noquote() << "the updater did not start:" << started.error();
-    }
+    startUpdater(terminal);
     if (!sessions.ftpMode()) {
         LocalSessionStore store(folder);
         const Result<int> purged = purgeExpired(terminal, store, sessions.today());

@@ -229,7 +229,7 @@ void SessionsPage::TmConectaBDSesionsTimer()
 void SessionsPage::refresh()
 {
     SavedSessions *sessions = terminal().savedSessions();
-    const bool ftp = sessions && sessions->ftpMode();
+    const bool ftp = sessions && sessions->ftpMode() && !sessions->databaseMode();
     for (QWidget *local : {static_cast<QWidget *>(DBGAdministraSesion), static_cast<QWidget *>(btnEditarUsuaris),
              static_cast<QWidget *>(btnEliminaUsuaris)}) {
         local->setVisible(!ftp);
@@ -239,8 +239,8 @@ void SessionsPage::refresh()
     if (ftp || !sessions) {
         return;
     }
-    m_store = std::make_unique<LocalSessionStore>(sessions->sessionsFolder());
-    if (!m_store->open().ok() || !reload()) {
+    m_store = sessions->createStore(false);
+    if (!m_store || !m_store->open().ok() || !reload()) {
         DBGAdministraSesion->setRowCount(0);
         terminal().asistent().setTitle(QStringLiteral("Tavolin"));
         terminal().asistent().show(MessageKind::Error, message(QStringLiteral("c_5")));

@@ -13,6 +13,7 @@ namespace tavolin {
 
 class FtpSessionStore;
 class LocalSessionStore;
+class SessionStore;
 
 // "Administración de Sesiones" (TabSheet6): the saved sessions of the local store, which the
 // operator edits or deletes, or in FTP mode the buttons of the shared list; and the console's
@@ -58,7 +59,7 @@ private:
     bool listOutcome(int error);
     QString currentUser() const;
 
-    std::unique_ptr<LocalSessionStore> m_store;
+    std::unique_ptr<SessionStore> m_store;
     std::unique_ptr<FtpSessionStore> m_listStore; // the hand edit's, from fetch to upload
     std::shared_ptr<FtpSessionStore> m_purgeStore;
     std::thread m_purge;

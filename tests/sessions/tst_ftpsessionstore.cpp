@@ -26,7 +26,7 @@ constexpr qint64 Minute = 60'000;
 
 QString mover()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/ftp_session_mover");
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/store_mover");
 }
 
 bool startServer(PyFtpServer &server)

@@ -1,10 +1,11 @@
-// One terminal of a fleet that shares its saved sessions on an FTP server (company folder
-// "/B1234", account rw / rw-secret), so that tests and the balance tool can run several at once.
+// One terminal of a fleet that shares its saved sessions, so that tests and the balance tools
+// can run several at once. STORE is "HOST:PORT", an FTP server (company folder "/B1234", account
+// rw / rw-secret), or "pg:CONNECTION", a PostgreSQL database (password from PGPASSFILE).
 //
-//   ftp_session_mover save SERVER FOLDER PREFIX COUNT       saves PREFIX0 ... with 1, 2 ... minutes
-//   ftp_session_mover recover SERVER FOLDER USER PASSWORD [GO_FILE]
-//   ftp_session_mover hammer SERVER FOLDER SECONDS SEED     saves and recovers names of a shared pool
-//   ftp_session_mover left SERVER FOLDER                    the time the list still holds
+//   store_mover save STORE FOLDER PREFIX COUNT       saves PREFIX0 ... with 1, 2 ... minutes
+//   store_mover recover STORE FOLDER USER PASSWORD [GO_FILE]
+//   store_mover hammer STORE FOLDER SECONDS SEED     saves and recovers names of a shared pool
+//   store_mover left STORE FOLDER                    the time the store still holds
 //
 // FOLDER is this terminal's own folder (settings, pending record, local copy). Prints one line:
 // save: "saved N"; recover: recovered, gone, wrong-password, unknown or failed; hammer:
@@ -12,6 +13,7 @@
 
 #include "common/Regional.h"
 #include "platform/linux/CurlFtpEngine.h"
+#include "platform/linux/PgSessionStore.h"
 #include "sessions/FtpSessionStore.h"
 #include "sessions/SessionPasswords.h"
 #include "sessions/SessionRules.h"
@@ -72,7 +74,16 @@ int main(int argc, char **argv)
     const QString folder = args.at(3);
     QDir().mkpath(folder);
     CurlFtpEngine engine(CurlFtpSettings{10, {}, {}});
-    FtpSessionStore store(engine, storeSettings(args.at(2), folder));
+    std::unique_ptr<SessionStore> chosen;
+    if (args.at(2).startsWith(QLatin1String("pg:"))) {
+        PgSessionStore::Settings settings;
+        settings.connection = args.at(2).mid(3);
+        settings.passFile = qEnvironmentVariable("PGPASSFILE");
+        chosen = std::make_unique<PgSessionStore>(settings);
+    } else {
+        chosen = std::make_unique<FtpSessionStore>(engine, storeSettings(args.at(2), folder));
+    }
+    SessionStore &store = *chosen;
     test::IniKiosk kiosk(folder + QStringLiteral("/infoTavolin.ini"));
     PendingSessionFile pending(folder + QStringLiteral("/pendingsession.ini"));
     QTextStream out(stdout);
