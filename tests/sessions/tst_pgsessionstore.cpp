@@ -201,7 +201,7 @@ private Q_SLOTS:
         const QString db = freshDatabase();
         PgSessionStore store(settings(db));
         QVERIFY(store.open().ok());
-        const QString spec = QStringLiteral("pg:") + m_server.connection(db);
+        const QString storeName = QStringLiteral("pg:") + m_server.connection(db);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("PGPASSFILE"), m_server.passFile());
 
@@ -212,8 +212,8 @@ private Q_SLOTS:
             p->setProcessEnvironment(env);
             p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         }
-        first.start(mover(), {"save", spec, m_local.filePath("p1"), "alpha", "50"});
-        second.start(mover(), {"save", spec, m_local.filePath("p2"), "beta", "50"});
+        first.start(mover(), {"save", storeName, m_local.filePath("p1"), "alpha", "50"});
+        second.start(mover(), {"save", storeName, m_local.filePath("p2"), "beta", "50"});
         QVERIFY(first.waitForFinished(120000) && second.waitForFinished(120000));
         QCOMPARE(first.readAllStandardOutput().trimmed(), QByteArray("saved 50"));
         QCOMPARE(second.readAllStandardOutput().trimmed(), QByteArray("saved 50"));
@@ -230,8 +230,8 @@ private Q_SLOTS:
             for (QProcess *p : {&a, &b}) {
                 p->setProcessEnvironment(env);
             }
-            a.start(mover(), {"recover", spec, m_local.filePath("r1"), "ana", "pw", go});
-            b.start(mover(), {"recover", spec, m_local.filePath("r2"), "ANA", "pw", go});
+            a.start(mover(), {"recover", storeName, m_local.filePath("r1"), "ana", "pw", go});
+            b.start(mover(), {"recover", storeName, m_local.filePath("r2"), "ANA", "pw", go});
             QVERIFY(a.waitForStarted() && b.waitForStarted());
             QFile goFile(go);
             QVERIFY(goFile.open(QIODevice::WriteOnly));
