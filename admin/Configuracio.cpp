@@ -143,8 +143,7 @@ void TfrmConfiguracio::FormCreate()
     m_sessions->TmConectaBDSesions->start();
     // The FTP list is purged once, in either mode, and the counters go up after it.
     m_sessions->TmEsborraSesions->start();
-    // Either way the clock starts and the bar is placed; a policy store that cannot be written is
-    // logged and told at the next opening.
+    // Either way the clock starts; a failed policy write leaves it stopped. Both log what stopped them.
     if (m_terminal.settings().readBool(keys::settings, keys::proteccio, true)) {
         std::ignore = m_proteccio->protect();
     } else {
@@ -561,13 +560,6 @@ void TfrmConfiguracio::FormShow()
         page->shown();
     }
     setFocus();
-    // A lock-down that could not be applied or lifted is the operator's to know, once the
-    // console is up.
-    if (m_proteccio->takeUnreportedFailure()) {
-        QTimer::singleShot(0, this, [this] {
-            m_terminal.consoleAsistent().show(MessageKind::Warning, message(QStringLiteral("c_proteccio")));
-        });
-    }
 }
 
 void TfrmConfiguracio::done(int result)

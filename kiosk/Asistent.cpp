@@ -22,7 +22,6 @@ QString Asistent::buttonText(MessageResult button) const
         return m_no.isEmpty() ? QStringLiteral("No") : m_no;
     case MessageResult::Ok:
     case MessageResult::Closed:
-    case MessageResult::Withdrawn:
         break;
     }
     return m_ok.isEmpty() ? QStringLiteral("OK") : m_ok;
@@ -30,7 +29,7 @@ QString Asistent::buttonText(MessageResult button) const
 
 namespace {
 
-constexpr int WithdrawnResult = -1;
+constexpr int ClosedResult = -1;
 constexpr int OkResult = 1;
 constexpr int YesResult = 2;
 constexpr int NoResult = 3;
@@ -122,8 +121,6 @@ MessageResult BalloonAsistent::show(MessageKind kind, const QString &text, Messa
         return MessageResult::Yes;
     case NoResult:
         return MessageResult::No;
-    case WithdrawnResult:
-        return MessageResult::Withdrawn;
     default:
         return MessageResult::Closed;
     }
@@ -134,7 +131,7 @@ void BalloonAsistent::close()
     const auto showing = m_showing;
     for (const QPointer<QDialog> &dialog : showing) {
         if (dialog) {
-            dialog->done(WithdrawnResult);
+            dialog->done(ClosedResult);
         }
     }
 }

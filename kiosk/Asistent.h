@@ -11,13 +11,11 @@ namespace tavolin {
 
 enum class MessageKind { Information, Warning, Error, Question };
 enum class MessageButtons { Ok, YesNo };
-// Closed: the balloon was closed without a button (Escape, the window manager).
-// Withdrawn: the program took it away (close()); nobody answered it.
-enum class MessageResult { Ok, Yes, No, Closed, Withdrawn };
+enum class MessageResult { Ok, Yes, No, Closed };
 
 // Every message to the customer or the operator goes through this seam: a modal balloon with a
 // title, a kind, a text and buttons, returning the pressed button. Timers keep firing while it
-// shows, and `close()` takes away the balloon that is showing (its result is Withdrawn).
+// shows, and `close()` takes away the balloon that is showing (its result is Closed).
 class Asistent
 {
 public:

@@ -2,6 +2,7 @@
 
 #include "app/FormInterfaces.h"
 #include "common/Money.h"
+#include "kiosk/CoinMessages.h"
 #include "kiosk/CreditClock.h"
 #include "menus/Localitzacio.h"
 
@@ -18,7 +19,6 @@ class QToolButton;
 
 namespace tavolin {
 
-class CoinAcceptor;
 class PrintCharging;
 class TPBPrintersMonitor;
 class Terminal;
@@ -92,13 +92,12 @@ public:
     void stopClock();
 
     CreditClock &credit() { return m_credit; }
-    CoinAcceptor &acceptor() { return *m_acceptor; }
     // Sets the remaining time and the label together (restored time, recovered sessions).
     void setRemainingTime(qint64 msecs);
     qint64 remainingTime() const { return m_credit.remainingMsecs(); }
     // Takes time off the credit (never below zero), or gives it back, and saves it.
     void addTime(qint64 msecs);
-    bool hasCredit() const { return m_credit.hasCredit(); }
+    bool hasCredit() const;
 
     // Minutes of credit per currency unit; the console sets it when its settings are saved.
     void setMinutesPerUnit(Money minutes) override { m_minutesPerUnit = minutes; }
@@ -113,7 +112,7 @@ public:
     QString message(const QString &key) const;
 
     // Places the bar: docked across the bottom edge, or out of sight when not locked down.
-    void placeBar(bool docked) override;
+    void placeBar(bool docked);
 
     // Bar clicks.
     void btnIniciClick();
@@ -134,15 +133,18 @@ private:
     void placeClockLabels(int screenWidth);
     void restartNow();
     void openConsole();
+    void addToTakings(Money amount);
+    void reopenPortIfDue();
 
     Terminal &m_terminal;
     CreditClock m_credit;
-    std::unique_ptr<CoinAcceptor> m_acceptor;
+    CoinMessageBuffer m_coinBuffer;
     Money m_minutesPerUnit;
     QString m_portName = QStringLiteral("COM1");
     QMovie *m_happyHourMovie = nullptr;
     PrintCharging *m_printCharging = nullptr;
-    bool m_placed = false;
+    bool m_portFailed = false;
+    qint64 m_nextReopenAt = 0;
     bool m_docked = false;
     // The message texts as the last CarregaIdioma read them.
     LocalisedTexts m_messages;

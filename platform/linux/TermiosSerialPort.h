@@ -2,13 +2,10 @@
 
 #include "platform/SerialPort.h"
 
-class QSocketNotifier;
-
 namespace tavolin {
 
 // A serial line through termios: 19200 baud, 8N1, raw, no flow control, DTR and RTS off.
-// The descriptor is non-blocking, so read() returns at once with whatever has arrived, and
-// readyRead() is emitted from the event loop as bytes arrive.
+// The descriptor is non-blocking, so read() returns at once with whatever has arrived.
 class TermiosSerialPort final : public SerialPort
 {
     Q_OBJECT
@@ -30,7 +27,6 @@ private:
 
     int m_fd = -1;
     QString m_device;
-    QSocketNotifier *m_notifier = nullptr;
 };
 
 } // namespace tavolin
