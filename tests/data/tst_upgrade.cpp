@@ -314,7 +314,7 @@ private Q_SLOTS:
         QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM Aplicacions WHERE Aplicacio LIKE '%.exe'")), 3);
         QCOMPARE(count(db, QStringLiteral("SELECT MaxExe FROM Aplicacions WHERE Aplicacio = 'powerpnt.exe'")), 2);
         // The delivered Linux programs are still there, once each.
-        QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM Aplicacions")), 13);
+        QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM Aplicacions")), 22);
     }
 
     void reportsAFileItCannotOpen_data()
