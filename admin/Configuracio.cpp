@@ -143,7 +143,8 @@ void TfrmConfiguracio::FormCreate()
     m_sessions->TmConectaBDSesions->start();
     // The FTP list is purged once, in either mode, and the counters go up after it.
     m_sessions->TmEsborraSesions->start();
-    // Either way the clock starts; a failed policy write leaves it stopped. Both log what stopped them.
+    // Either way the clock starts and the bar is placed; a policy store that cannot be written is
+    // logged and told at the next opening.
     if (m_terminal.settings().readBool(keys::settings, keys::proteccio, true)) {
         std::ignore = m_proteccio->protect();
     } else {
@@ -560,6 +561,13 @@ void TfrmConfiguracio::FormShow()
         page->shown();
     }
     setFocus();
+    // A lock-down that could not be applied or lifted is the operator's to know, once the
+    // console is up.
+    if (m_proteccio->takeUnreportedFailure()) {
+        QTimer::singleShot(0, this, [this] {
+            m_terminal.consoleAsistent().show(MessageKind::Warning, message(QStringLiteral("c_proteccio")));
+        });
+    }
 }
 
 void TfrmConfiguracio::done(int result)

@@ -407,62 +407,86 @@ Status SystemProtection::protect()
     platform.shell->skip(QStringLiteral("regsvr32 /s /u msctf.dll"));
     // The lock-down of keys and mouse first, then the policies.
     setSwitches(proteccio::protectSwitches());
-    // A failed write leaves the rest of the list undone, as a raised error did.
+    // A failed write leaves the rest of the lock-down list undone.
+    Status written;
     if (PolicyStore *store = platform.policies.get()) {
         const QString documents =
             m_terminal.console() ? m_terminal.console()->documentsFolder() : platform.config.documentsFolder();
-        const Status written = proteccio::writeProtected(*store, documents);
-        if (!written) {
-            qCWarning(lcProtection) << "protect stopped:" << written.error();
-            return written;
-        }
+        written = proteccio::writeProtected(*store, documents);
     } else {
         qCWarning(lcProtection) << "no policy store: policies not written";
     }
-    showBackgroundScreen(true);
-    swapBootLoader(true);
-    // The notice goes, the bar keeps its place over the customer's windows and the clock runs.
+    if (written) {
+        showBackgroundScreen(true);
+        swapBootLoader(true);
+    }
+    // The notice goes, the bar keeps its place over the customer's windows and the clock runs,
+    // however the lock-down list ended: a terminal whose policy store cannot be written must
+    // still sell time and read the service code that brings the operator.
     m_terminal.showOutOfServiceNotice(false);
     if (KioskBar *bar = m_terminal.bar()) {
+        bar->placeBar(true);
         bar->setWindowKeeper(true);
         bar->startClock();
     }
-    switchWatches(true);
-    return {};
+    if (written) {
+        switchWatches(true);
+    }
+    return noteOutcome(written, "protect");
 }
 
 Status SystemProtection::unprotect()
 {
     Platform &platform = m_terminal.platform();
     // The policies first: a failed write stops the rest of the list.
+    Status written;
     if (PolicyStore *store = platform.policies.get()) {
-        const Status written = proteccio::writeUnprotected(*store);
-        if (!written) {
-            qCWarning(lcProtection) << "unprotect stopped:" << written.error();
-            return written;
-        }
+        written = proteccio::writeUnprotected(*store);
     } else {
         qCWarning(lcProtection) << "no policy store: policies not written";
     }
-    // The key and mouse switches go, in two parts around the notice for older systems.
-    setSwitches(proteccio::unprotectSwitchesBeforeNotice());
-    if (!m_ntNoticeShown && platform.lock && !platform.lock->isNtBased()) {
-        m_ntNoticeShown = true;
-        m_terminal.consoleAsistent().show(MessageKind::Information,
-            QStringLiteral("Es necesario un sistema operativo basado en tecnologia NT para deshabilitar esta "
-                           "caracteristica"));
+    if (written) {
+        // The key and mouse switches go, in two parts around the notice for older systems.
+        setSwitches(proteccio::unprotectSwitchesBeforeNotice());
+        if (!m_ntNoticeShown && platform.lock && !platform.lock->isNtBased()) {
+            m_ntNoticeShown = true;
+            m_terminal.consoleAsistent().show(MessageKind::Information,
+                QStringLiteral("Es necesario un sistema operativo basado en tecnologia NT para deshabilitar esta "
+                               "caracteristica"));
+        }
+        setSwitches(proteccio::unprotectSwitchesAfterNotice());
+        showBackgroundScreen(false);
+        swapBootLoader(false);
     }
-    setSwitches(proteccio::unprotectSwitchesAfterNotice());
-    showBackgroundScreen(false);
-    swapBootLoader(false);
-    // The out-of-service notice covers the terminal; the clock runs, the bar no longer rises.
+    // As on protecting, whatever failed: the out-of-service notice covers the terminal, the clock
+    // runs, the bar no longer rises.
     m_terminal.showOutOfServiceNotice(true);
     if (KioskBar *bar = m_terminal.bar()) {
+        bar->placeBar(false);
         bar->startClock();
         bar->setWindowKeeper(false);
     }
-    switchWatches(false);
-    return {};
+    if (written) {
+        switchWatches(false);
+    }
+    return noteOutcome(written, "unprotect");
+}
+
+Status SystemProtection::noteOutcome(const Status &outcome, const char *what)
+{
+    if (outcome) {
+        m_unreportedFailure.reset();
+    } else {
+        qCCritical(lcProtection).noquote() << what << "stopped at the policies:" << outcome.error()
+                                           << "- the clock runs; the operator is told at the next console opening";
+        m_unreportedFailure = outcome.error();
+    }
+    return outcome;
+}
+
+std::optional<QString> SystemProtection::takeUnreportedFailure()
+{
+    return std::exchange(m_unreportedFailure, std::nullopt);
 }
 
 void SystemProtection::switchTo(bool protect, TfrmConfiguracio &console, const QString &differMessage)

@@ -80,9 +80,14 @@ class SystemProtection
 public:
     explicit SystemProtection(Terminal &terminal);
 
-    // The step lists. A failed policy write stops the rest of the list and is returned.
+    // The step lists. A failed policy write stops the rest of the list and is returned; the
+    // bar, the notice and the clock still follow the new state, so that coins and the service
+    // code are read.
     Status protect();
     Status unprotect();
+    // A failed protect or unprotect not yet shown to the operator (cleared by the next success
+    // and by taking it).
+    std::optional<QString> takeUnreportedFailure();
 
     // The console's buttons: stores the state, applies it and, when the two password fields
     // agree, saves the settings, hides the console and restarts the computer after
@@ -97,10 +102,12 @@ private:
     void showBackgroundScreen(bool show);
     void swapBootLoader(bool protect);
     void switchWatches(bool on);
+    Status noteOutcome(const Status &outcome, const char *what);
 
     Terminal &m_terminal;
     std::function<void(bool)> m_switchWatches;
     bool m_ntNoticeShown = false;
+    std::optional<QString> m_unreportedFailure;
 };
 
 } // namespace tavolin

@@ -72,6 +72,8 @@ public:
     virtual void setIdlePresentation(bool on) = 0;
     // Starts counting the credit down (once the lock-down state is decided).
     virtual void startClock() = 0;
+    // Docks the bar across the bottom of the screen (locked down) or puts it out of sight.
+    virtual void placeBar(bool docked) = 0;
     // Minutes of credit per currency unit, applied at once.
     virtual void setMinutesPerUnit(Money minutes) = 0;
     // The happy-hour picture, shown while either bonus is on.

@@ -434,9 +434,16 @@ QDateTime IniFile::readDateTime(const QString &section, const QString &key, cons
 
 Status IniFile::update(const QString &section, const QString &key, const std::optional<QString> &value)
 {
-    if (!IniDocument::isValidName(section) || !IniDocument::isValidName(key)) {
-        qCWarning(lcIni) << "refused a write with an invalid section or key name in" << m_path;
-        return Status::failure(QStringLiteral("invalid section or key name"));
+    return update(QList<Change>{{section, key, value}});
+}
+
+Status IniFile::update(const QList<Change> &changes)
+{
+    for (const Change &change : changes) {
+        if (!IniDocument::isValidName(change.section) || !IniDocument::isValidName(change.key)) {
+            qCWarning(lcIni) << "refused a write with an invalid section or key name in" << m_path;
+            return Status::failure(QStringLiteral("invalid section or key name"));
+        }
     }
     const QString path = existingSpelling(m_path);
     // Rewriting a file that exists but cannot be read would drop every other value in it.
@@ -446,9 +453,16 @@ Status IniFile::update(const QString &section, const QString &key, const std::op
         return Status::failure(QStringLiteral("cannot read ") + path);
     }
     IniDocument &doc = *loaded;
-    if (value) {
-        doc.setValue(section, key, *value);
-    } else if (!doc.removeKey(section, key)) {
+    bool changed = false;
+    for (const Change &change : changes) {
+        if (change.value) {
+            doc.setValue(change.section, change.key, *change.value);
+            changed = true;
+        } else if (doc.removeKey(change.section, change.key)) {
+            changed = true;
+        }
+    }
+    if (!changed) {
         return {};
     }
     const QFileInfo info(path);
@@ -460,6 +474,11 @@ Status IniFile::update(const QString &section, const QString &key, const std::op
         qCWarning(lcIni) << "write failed:" << status.error();
     }
     return status;
+}
+
+Status IniFile::writeValues(const QList<Change> &changes)
+{
+    return update(changes);
 }
 
 Status IniFile::writeString(const QString &section, const QString &key, const QString &value)

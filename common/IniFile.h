@@ -93,6 +93,18 @@ public:
     Status writeDateTime(const QString &section, const QString &key, const QDateTime &value);
 
     Status deleteKey(const QString &section, const QString &key);
+
+    // One value to write (or, without a value, a key to delete).
+    struct Change
+    {
+        QString section;
+        QString key;
+        std::optional<QString> value;
+    };
+    // Several values in one atomic write: a crash leaves all of them on disk or none, so that a
+    // credited coin and its takings can never be half written.
+    Status writeValues(const QList<Change> &changes);
+
     QStringList sectionKeys(const QString &section) const;
 
     // The whole file, parsed once (language files are read this way, once per localisation run).
@@ -102,6 +114,7 @@ private:
     // nullopt when the file exists but cannot be read; an empty document when it does not exist.
     std::optional<IniDocument> loadForUpdate(const QString &path) const;
     Status update(const QString &section, const QString &key, const std::optional<QString> &value);
+    Status update(const QList<Change> &changes);
 
     QString m_path;
     Regional m_regional;

@@ -128,6 +128,8 @@ inline const QString imptotal = QStringLiteral("imptotal");
 // The access code that zeroes the total takings, as a salted hash.
 inline const QString codiImpTotal = QStringLiteral("codiImpTotal");
 inline const QString tempsRestant = QStringLiteral("tempsRestant");
+// The coin acceptor's messages read from the line and not yet credited (absent when none).
+inline const QString monederPendents = QStringLiteral("monederPendents");
 
 // infoTavolin.ini [correu]: the counters report.
 inline const QString DIRECCIONDESTINATARIO = QStringLiteral("DIRECCIONDESTINATARIO");

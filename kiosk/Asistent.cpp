@@ -22,6 +22,7 @@ QString Asistent::buttonText(MessageResult button) const
         return m_no.isEmpty() ? QStringLiteral("No") : m_no;
     case MessageResult::Ok:
     case MessageResult::Closed:
+    case MessageResult::Withdrawn:
         break;
     }
     return m_ok.isEmpty() ? QStringLiteral("OK") : m_ok;
@@ -29,7 +30,7 @@ QString Asistent::buttonText(MessageResult button) const
 
 namespace {
 
-constexpr int ClosedResult = -1;
+constexpr int WithdrawnResult = -1;
 constexpr int OkResult = 1;
 constexpr int YesResult = 2;
 constexpr int NoResult = 3;
@@ -121,6 +122,8 @@ MessageResult BalloonAsistent::show(MessageKind kind, const QString &text, Messa
         return MessageResult::Yes;
     case NoResult:
         return MessageResult::No;
+    case WithdrawnResult:
+        return MessageResult::Withdrawn;
     default:
         return MessageResult::Closed;
     }
@@ -131,7 +134,7 @@ void BalloonAsistent::close()
     const auto showing = m_showing;
     for (const QPointer<QDialog> &dialog : showing) {
         if (dialog) {
-            dialog->done(ClosedResult);
+            dialog->done(WithdrawnResult);
         }
     }
 }

@@ -11,11 +11,13 @@ namespace tavolin {
 
 enum class MessageKind { Information, Warning, Error, Question };
 enum class MessageButtons { Ok, YesNo };
-enum class MessageResult { Ok, Yes, No, Closed };
+// Closed: the balloon was closed without a button (Escape, the window manager).
+// Withdrawn: the program took it away (close()); nobody answered it.
+enum class MessageResult { Ok, Yes, No, Closed, Withdrawn };
 
 // Every message to the customer or the operator goes through this seam: a modal balloon with a
 // title, a kind, a text and buttons, returning the pressed button. Timers keep firing while it
-// shows, and `close()` takes away the balloon that is showing (its result is Closed).
+// shows, and `close()` takes away the balloon that is showing (its result is Withdrawn).
 class Asistent
 {
 public:

@@ -35,6 +35,10 @@ public:
     // "hh:mm:ss", seconds truncated, hours beyond 23 as they are.
     QString label() const;
     bool hasCredit() const { return labelSeconds(m_remaining) > 0; }
+    // The label shows less than "00:00:30": it is drawn in red.
+    bool isRed() const { return labelSeconds(m_remaining) < ThirtySecondsMsecs / 1000; }
+    // The label shows more than "00:01:00": the one-minute warning no longer applies.
+    bool aboveOneMinute() const { return labelSeconds(m_remaining) > OneMinuteMsecs / 1000; }
 
     // A top-up (or, negative, a charge such as a printed page); never below zero. Marks crossed
     // by a charge are reported by the next tick.

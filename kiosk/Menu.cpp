@@ -172,6 +172,10 @@ void TfrmMenu::btnTancaSesioClick()
         btnGuardaSesioClick();
         return;
     }
+    // A question the kiosk took away (a coin topped the time up) was never answered.
+    if (answer == MessageResult::Withdrawn) {
+        return;
+    }
     TancaMenus();
     // SesioOberta stays as it is: when set, the next tick ends the session once more.
     if (KioskBar *bar = m_terminal.bar()) {

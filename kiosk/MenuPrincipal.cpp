@@ -11,6 +11,7 @@
 #include "kiosk/Asistent.h"
 #include "kiosk/AvisMode.h"
 #include "kiosk/Bonificacio.h"
+#include "kiosk/CoinAcceptor.h"
 #include "kiosk/ControlImpresio.h"
 #include "kiosk/Credit.h"
 #include "kiosk/Password.h"
@@ -47,11 +48,6 @@ bool isAccessFileAt(const QString &path)
     return file.open(QIODevice::ReadOnly) && Database::isAccessFile(file.read(100));
 }
 
-const QString NoCredit = QStringLiteral("00:00:00");
-const QString OneMinute = QStringLiteral("00:01:00");
-const QString ThirtySeconds = QStringLiteral("00:00:30");
-constexpr int ReadChunk = 256;
-constexpr qint64 ReopenEveryMsecs = 2000;
 constexpr int WindowCloseWaitMsecs = 300;
 constexpr int StartButtonPixelSize = 15;
 constexpr int StartButtonSmallestPixelSize = 10;
@@ -134,7 +130,7 @@ TfrmMenuPrincipal::TfrmMenuPrincipal(Terminal &terminal)
     imgTemps->setObjectName(QStringLiteral("imgTemps"));
     imgTemps->setPixmap(QPixmap(QStringLiteral(":/art/clockpanel.png")));
 
-    lblTempsRestant = new QLabel(NoCredit, this);
+    lblTempsRestant = new QLabel(m_credit.label(), this);
     lblTempsRestant->setObjectName(QStringLiteral("lblTempsRestant"));
     lblTempsRestant->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QFont timeFont(QStringLiteral("Tahoma"));
@@ -188,9 +184,10 @@ TfrmMenuPrincipal::TfrmMenuPrincipal(Terminal &terminal)
     connect(imgIexplore, &QToolButton::clicked, this, &TfrmMenuPrincipal::imgIexploreClick);
     connect(imgVol, &QToolButton::clicked, this, &TfrmMenuPrincipal::imgVolClick);
 
-    if (SerialPort *port = m_terminal.platform().serial.get()) {
-        connect(port, &SerialPort::errorOccurred, this, &TfrmMenuPrincipal::MonederError);
-    }
+    Platform &platform = m_terminal.platform();
+    m_acceptor = std::make_unique<CoinAcceptor>(
+        *platform.serial, *platform.clock, m_terminal.settings(), platform.config.coinFrame());
+    connect(m_acceptor.get(), &CoinAcceptor::lineFailed, this, &TfrmMenuPrincipal::MonederError);
 }
 
 TfrmMenuPrincipal::~TfrmMenuPrincipal() = default;
@@ -213,6 +210,11 @@ void TfrmMenuPrincipal::placeClockLabels(int screenWidth)
 
 void TfrmMenuPrincipal::placeBar(bool docked)
 {
+    // A bar already out of sight stays where start-up left it.
+    if (!docked && m_placed && !m_docked) {
+        return;
+    }
+    m_placed = true;
     m_docked = docked;
     QScreen *screen = QApplication::primaryScreen();
     const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
@@ -292,53 +294,61 @@ void TfrmMenuPrincipal::FormCreate()
 
 void TfrmMenuPrincipal::PreparaTerminal()
 {
-    auto fail = [this](const char *step, const QString &reason, const QString &messageKey = QStringLiteral("mp_8")) {
-        qCWarning(lcKiosk).noquote() << "start-up failed at" << step << ":" << reason;
-        m_terminal.asistent().setTitle(QStringLiteral("Tavolin"));
-        m_terminal.asistent().show(MessageKind::Error, message(messageKey));
-    };
-
+    // A failing step skips the steps after it and is reported, except the coin acceptor and the
+    // restored credit: paid time and coins must outlive a broken database, so they are opened and
+    // restored whatever failed, before the message waits for the operator (a coin inserted
+    // meanwhile is read and credited by the first tick).
+    QString failedStep;
+    QString failure;
+    QString failureMessage = QStringLiteral("mp_8");
     // Bring data.mdb up to the current layout.
-    {
-        const Result<Database> upgraded = CreaCampsiTaules(Ruta);
-        if (!upgraded) {
-            // An Access file in its place has a message of its own: the operator must swap the file.
-            fail("the database upgrade", upgraded.error(),
-                isAccessFileAt(Ruta + QStringLiteral("data.mdb")) ? QStringLiteral("mp_14") : QStringLiteral("mp_8"));
-            return;
+    if (const Result<Database> upgraded = CreaCampsiTaules(Ruta); !upgraded) {
+        failedStep = QStringLiteral("the database upgrade");
+        failure = upgraded.error();
+        // An Access file in its place has a message of its own: the operator must swap the file.
+        if (isAccessFileAt(Ruta + QStringLiteral("data.mdb"))) {
+            failureMessage = QStringLiteral("mp_14");
+        }
+    } else {
+        CarregaIdioma();
+        // The price stays as minutes per unit; credit is worked out from it exactly.
+        // The print monitor: every job on the terminal's queues arrives held and waits for its charge.
+        if (PrintSpooler *spooler = m_terminal.platform().spooler.get(); spooler && !Monitor) {
+            Monitor = new TPBPrintersMonitor(*spooler, this);
+            m_printCharging = new PrintCharging(m_terminal, *this, *Monitor);
+            connect(Monitor, &TPBPrintersMonitor::OnNewJob, this, &TfrmMenuPrincipal::ControlaTreball);
+            connect(Monitor, &TPBPrintersMonitor::OnJobChange, this, &TfrmMenuPrincipal::ControlaTreball);
+            connect(Monitor, &TPBPrintersMonitor::OnJobComplete, this, &TfrmMenuPrincipal::ControlaTreball);
+            Monitor->setActive(true);
+        }
+        // No taskbar entry.
+        if (WindowSystem *windows = m_terminal.platform().windows.get()) {
+            // A taskbar entry left over only shows the bar's title; the bar works either way.
+            std::ignore = windows->hideFromTaskbar(winId());
+        }
+        // A docked bar keeps its docked place.
+        if (!m_docked) {
+            move(x(), 695);
+            resize(1024, height());
         }
     }
-    CarregaIdioma();
-    // The price stays as minutes per unit; credit is worked out from it exactly.
-    // The print monitor: every job on the terminal's queues arrives held and waits for its charge.
-    if (PrintSpooler *spooler = m_terminal.platform().spooler.get(); spooler && !Monitor) {
-        Monitor = new TPBPrintersMonitor(*spooler, this);
-        m_printCharging = new PrintCharging(m_terminal, *this, *Monitor);
-        connect(Monitor, &TPBPrintersMonitor::OnNewJob, this, &TfrmMenuPrincipal::ControlaTreball);
-        connect(Monitor, &TPBPrintersMonitor::OnJobChange, this, &TfrmMenuPrincipal::ControlaTreball);
-        connect(Monitor, &TPBPrintersMonitor::OnJobComplete, this, &TfrmMenuPrincipal::ControlaTreball);
-        Monitor->setActive(true);
+    // The coin acceptor. A port that cannot be opened is reported, and tried again every few
+    // seconds.
+    const Status opened = m_acceptor->open(m_terminal.platform().config.serialDevice(m_portName));
+    if (!opened && failedStep.isEmpty()) {
+        failedStep = QStringLiteral("opening the coin acceptor");
+        failure = opened.error();
     }
-    // No taskbar entry.
-    if (WindowSystem *windows = m_terminal.platform().windows.get()) {
-        // A taskbar entry left over only shows the bar's title; the bar works either way.
-        std::ignore = windows->hideFromTaskbar(winId());
-    }
-    // A docked bar keeps its docked place.
-    if (!m_docked) {
-        move(x(), 695);
-        resize(1024, height());
-    }
-    SesioOberta = 0;
-    // The coin acceptor. A port that cannot be opened is reported, but the customer's
-    // restored credit is still restored below and the port is tried again every few seconds.
-    const QString device = m_terminal.platform().config.serialDevice(m_portName);
-    const Status opened = m_terminal.platform().serial->open(device);
-    // The remaining time of an interrupted session.
+    // The remaining time of an interrupted session, and the coins read before the interruption
+    // that no tick credited yet. Restored credit is that customer's session going on: when it
+    // runs out, their programs and files must go like any other session's.
     setRemainingTime(m_terminal.settings().readTime(keys::settings, keys::tempsRestant, 0));
-    if (!opened) {
-        m_portFailed = true;
-        fail("opening the coin acceptor", opened.error());
+    SesioOberta = hasCredit() ? -1 : 0;
+    m_acceptor->takeBackRecorded();
+    if (!failedStep.isEmpty()) {
+        qCWarning(lcKiosk).noquote() << "start-up failed at" << failedStep << ":" << failure;
+        m_terminal.asistent().setTitle(QStringLiteral("Tavolin"));
+        m_terminal.asistent().show(MessageKind::Error, message(failureMessage));
     }
 }
 
@@ -405,27 +415,10 @@ void TfrmMenuPrincipal::mousePressEvent(QMouseEvent *event)
     FormClick();
 }
 
-void TfrmMenuPrincipal::MonederError(const QString &reason)
+void TfrmMenuPrincipal::MonederError(const QString &)
 {
-    qCWarning(lcCoins) << "coin acceptor line error:" << reason;
-    m_portFailed = true;
-    m_nextReopenAt = m_terminal.platform().clock->monotonicMsecs() + ReopenEveryMsecs;
     m_terminal.asistent().setTitle(QStringLiteral("Tavolin"));
     m_terminal.asistent().show(MessageKind::Error, message(QStringLiteral("mp_11")));
-}
-
-void TfrmMenuPrincipal::reopenPortIfDue()
-{
-    const qint64 now = m_terminal.platform().clock->monotonicMsecs();
-    if (now < m_nextReopenAt) {
-        return;
-    }
-    m_nextReopenAt = now + ReopenEveryMsecs;
-    const QString device = m_terminal.platform().config.serialDevice(m_portName);
-    if (m_terminal.platform().serial->open(device)) {
-        qCInfo(lcCoins) << "coin acceptor reopened on" << device;
-        m_portFailed = false;
-    }
 }
 
 void TfrmMenuPrincipal::setRemainingTime(qint64 msecs)
@@ -454,11 +447,6 @@ void TfrmMenuPrincipal::TmImpresioTimer()
     if (m_printCharging) {
         m_printCharging->TmImpresioTimer();
     }
-}
-
-bool TfrmMenuPrincipal::hasCredit() const
-{
-    return lblTempsRestant->text() != NoCredit;
 }
 
 void TfrmMenuPrincipal::startClock()
@@ -512,41 +500,13 @@ void TfrmMenuPrincipal::showHappyHour(bool on)
     }
 }
 
-void TfrmMenuPrincipal::addToTakings(Money amount)
-{
-    IniFile settings = m_terminal.settings();
-    const Regional &regional = m_terminal.regional();
-    for (const QString &key : {keys::imptotal, keys::impparcial}) {
-        const Money before =
-            Money::parse(settings.readString(keys::settings, key, QStringLiteral("0"))).value_or(Money());
-        // The accessor logs a failed write; the coin is credited whether or not its takings are counted.
-        std::ignore = settings.writeString(keys::settings, key, (before + amount).toString(regional));
-    }
-}
-
 void TfrmMenuPrincipal::LlegeixMoneder()
 {
     Platform &platform = m_terminal.platform();
-    SerialPort &port = *platform.serial;
-    if (m_portFailed || !port.isOpen()) {
-        reopenPortIfDue();
-    }
-    // Whatever has arrived; complete messages are taken one per tick.
-    // Every poll is handed to the buffer, empty or not: an empty read after a pause is what
-    // lets it drop a stale fragment of noise.
-    const QByteArray bytes = port.isOpen() ? port.read(ReadChunk) : QByteArray();
-    m_coinBuffer.append(bytes, platform.clock->monotonicMsecs());
-    const QByteArray dropped = m_coinBuffer.takeDroppedBytes();
-    if (!dropped.isEmpty()) {
-        qCWarning(lcCoins) << "dropped bytes that start no message:" << dropped.toHex(' ');
-    }
-    const auto text = m_coinBuffer.takeMessage();
-    if (!text) {
-        return;
-    }
-    const auto coin = CoinMessage::parse(*text);
+    // Whatever has arrived is read and recorded; complete messages are taken one per tick.
+    m_acceptor->poll();
+    const std::optional<CoinMessage> coin = m_acceptor->takeMessage();
     if (!coin) {
-        qCWarning(lcCoins) << "dropped a malformed message" << *text;
         return;
     }
     ConsoleSettings *console = m_terminal.console();
@@ -556,36 +516,44 @@ void TfrmMenuPrincipal::LlegeixMoneder()
     }
     // Nothing is credited while the out-of-service notice shows.
     TfrmAvisMode *notice = m_terminal.avisMode();
-    if (!notice || !notice->isVisible()) {
+    if (notice && notice->isVisible()) {
+        qCInfo(lcCoins) << "message with count" << coin->count << "while the out-of-service notice shows: not credited";
+        (void)m_acceptor->settle();
+    } else {
         // A running presentation closes (the idle presentation forms hook in here).
+        IniFile settings = m_terminal.settings();
+        const Regional &regional = m_terminal.regional();
+        // The credit, the takings and the settled message go to disk in one write.
+        QList<IniFile::Change> credited;
         // A session begins.
         if (!hasCredit() && !coin->isServiceCode()) {
-            IniFile settings = m_terminal.settings();
-            // The accessor logs a failed write; the session runs whether or not it is counted.
-            std::ignore = settings.writeInteger(keys::settings, keys::contaconexions,
-                settings.readInteger(keys::settings, keys::contaconexions, 0) + 1);
+            credited.append({keys::settings, keys::contaconexions,
+                QString::number(settings.readInteger(keys::settings, keys::contaconexions, 0) + 1)});
         }
         // Money, bonus and credit.
         const std::optional<Money> factor = console ? console->conversionFactor() : Money::parse(QStringLiteral("1"));
         const BonusSettings bonus = console ? console->bonusSettings() : BonusSettings();
         const qint64 timeOfDay = platform.clock->now().time().msecsSinceStartOfDay();
         const CoinCredit credit = computeCredit(*coin, factor, m_minutesPerUnit, bonus, timeOfDay);
-        addToTakings(credit.amount);
+        for (const QString &key : {keys::imptotal, keys::impparcial}) {
+            const Money before =
+                Money::parse(settings.readString(keys::settings, key, QStringLiteral("0"))).value_or(Money());
+            credited.append({keys::settings, key, (before + credit.amount).toString(regional)});
+        }
         m_credit.add(credit.creditMsecs);
         lblTempsRestant->setText(m_credit.label());
+        credited.append({keys::settings, keys::tempsRestant, lblTempsRestant->text()});
+        (void)m_acceptor->settle(credited);
         if (!coin->isServiceCode()) {
             RutaSo = m_terminal.path(QStringLiteral("SO/s7.wav"));
             platform.sound->play(RutaSo);
         }
-        IniFile settings = m_terminal.settings();
-        // The accessor logs a failed write; the next tick writes the remaining time again.
-        std::ignore = settings.writeString(keys::settings, keys::tempsRestant, lblTempsRestant->text());
-        if (lblTempsRestant->text() > OneMinute) {
+        if (m_credit.aboveOneMinute()) {
             m_terminal.asistent().close();
         }
         if (!coin->isServiceCode()) {
             qCInfo(lcCoins).noquote() << "coin credited: count" << coin->count << "amount"
-                                      << credit.amount.toString(m_terminal.regional()) << "credit"
+                                      << credit.amount.toString(regional) << "credit"
                                       << datetime::formatHms(credit.creditMsecs) << "remaining"
                                       << lblTempsRestant->text() << "sessions"
                                       << settings.readString(keys::settings, keys::contaconexions) << "total"
@@ -647,25 +615,27 @@ void TfrmMenuPrincipal::TmHoraTimer()
     lblTempsRestant->setText(m_credit.label());
     // The accessor logs a failed write; the next tick writes the remaining time again.
     std::ignore = m_terminal.settings().writeTime(keys::settings, keys::tempsRestant, m_credit.remainingMsecs());
-    // The warnings fire once when their mark is reached or passed, even on a late tick.
-    if (tick.oneMinute) {
-        m_terminal.asistent().setTitle(QStringLiteral("Tavolin"));
-        m_terminal.asistent().show(MessageKind::Information, message(QStringLiteral("mp_13")));
-    } else if (tick.thirtySeconds) {
+    // Each warning fires once when its mark is reached or passed, even on a late tick. A tick
+    // that passes both gives both, the sound first: the balloon waits for the customer.
+    if (tick.thirtySeconds) {
         RutaSo = m_terminal.path(QStringLiteral("SO/s1.wav"));
         platform.sound->play(RutaSo);
     }
-    lblTempsRestant->setStyleSheet(lblTempsRestant->text() < ThirtySeconds ? QStringLiteral("color: rgb(255, 0, 0);")
-                                                                           : QStringLiteral("color: black;"));
+    if (tick.oneMinute) {
+        m_terminal.asistent().setTitle(QStringLiteral("Tavolin"));
+        m_terminal.asistent().show(MessageKind::Information, message(QStringLiteral("mp_13")));
+    }
+    lblTempsRestant->setStyleSheet(
+        m_credit.isRed() ? QStringLiteral("color: rgb(255, 0, 0);") : QStringLiteral("color: black;"));
     QFont f = lblTempsRestant->font();
     f.setPointSize(13);
     lblTempsRestant->setFont(f);
-    if (lblTempsRestant->text() == NoCredit && SesioOberta) {
+    if (!hasCredit() && SesioOberta) {
         ControlaMenus();
         SesioOberta = 0;
         TancaSesio();
     }
-    if (lblTempsRestant->text() == NoCredit) {
+    if (!hasCredit()) {
         m_terminal.asistent().close();
     }
 }
@@ -682,8 +652,8 @@ void TfrmMenuPrincipal::ControlaMenus()
 void TfrmMenuPrincipal::TancaSesio()
 {
     Platform &platform = m_terminal.platform();
-    lblTempsRestant->setText(NoCredit);
     m_credit.clear();
+    lblTempsRestant->setText(m_credit.label());
     ControlaMenus();
     // End every program of the customer's that is not on the keep list.
     const programnames::ProgramList kept = keptPrograms(platform.config);

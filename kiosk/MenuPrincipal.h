@@ -2,7 +2,6 @@
 
 #include "app/FormInterfaces.h"
 #include "common/Money.h"
-#include "kiosk/CoinMessages.h"
 #include "kiosk/CreditClock.h"
 #include "menus/Localitzacio.h"
 
@@ -19,6 +18,7 @@ class QToolButton;
 
 namespace tavolin {
 
+class CoinAcceptor;
 class PrintCharging;
 class TPBPrintersMonitor;
 class Terminal;
@@ -92,12 +92,13 @@ public:
     void stopClock();
 
     CreditClock &credit() { return m_credit; }
+    CoinAcceptor &acceptor() { return *m_acceptor; }
     // Sets the remaining time and the label together (restored time, recovered sessions).
     void setRemainingTime(qint64 msecs);
     qint64 remainingTime() const { return m_credit.remainingMsecs(); }
     // Takes time off the credit (never below zero), or gives it back, and saves it.
     void addTime(qint64 msecs);
-    bool hasCredit() const;
+    bool hasCredit() const { return m_credit.hasCredit(); }
 
     // Minutes of credit per currency unit; the console sets it when its settings are saved.
     void setMinutesPerUnit(Money minutes) override { m_minutesPerUnit = minutes; }
@@ -112,7 +113,7 @@ public:
     QString message(const QString &key) const;
 
     // Places the bar: docked across the bottom edge, or out of sight when not locked down.
-    void placeBar(bool docked);
+    void placeBar(bool docked) override;
 
     // Bar clicks.
     void btnIniciClick();
@@ -133,18 +134,15 @@ private:
     void placeClockLabels(int screenWidth);
     void restartNow();
     void openConsole();
-    void addToTakings(Money amount);
-    void reopenPortIfDue();
 
     Terminal &m_terminal;
     CreditClock m_credit;
-    CoinMessageBuffer m_coinBuffer;
+    std::unique_ptr<CoinAcceptor> m_acceptor;
     Money m_minutesPerUnit;
     QString m_portName = QStringLiteral("COM1");
     QMovie *m_happyHourMovie = nullptr;
     PrintCharging *m_printCharging = nullptr;
-    bool m_portFailed = false;
-    qint64 m_nextReopenAt = 0;
+    bool m_placed = false;
     bool m_docked = false;
     // The message texts as the last CarregaIdioma read them.
     LocalisedTexts m_messages;

@@ -314,6 +314,8 @@ FormTexts configuracio()
     messages += u"c_dura"_s;
     // A save whose settings file cannot be written.
     messages += u"c_noguardat"_s;
+    // A lock-down whose policy store could not be written, told at the next opening.
+    messages += u"c_proteccio"_s;
     // A hand-edited sessions list whose original on the FTP server changed since it was fetched.
     messages += u"c_llistacanviada"_s;
     return {u"TfrmConfiguracio"_s,

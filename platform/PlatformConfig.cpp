@@ -227,6 +227,44 @@ QStringList PlatformConfig::interpreters() const
     return listValue("process", "interpreters", programnames::defaultInterpreters());
 }
 
+CoinFrame PlatformConfig::coinFrame() const
+{
+    CoinFrame frame;
+    const auto frameByte = [this](const char *key) -> std::optional<char> {
+        const QString v = value("coins", key, {});
+        if (v.isEmpty()) {
+            return std::nullopt;
+        }
+        if (v.size() == 1 && v.at(0).unicode() < 0x100) {
+            return char(v.at(0).unicode());
+        }
+        bool ok = false;
+        const int byte =
+            v.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) && v.size() == 4 ? v.mid(2).toInt(&ok, 16) : -1;
+        if (ok) {
+            return char(byte);
+        }
+        qCWarning(lcPlatformConfig) << "[coins]" << key << "=" << v
+                                    << "is neither one character nor 0x and two hex digits"
+                                    << "- any byte is taken";
+        return std::nullopt;
+    };
+    frame.first = frameByte("first");
+    frame.last = frameByte("last");
+    const QString max = value("coins", "maxcount", {});
+    if (!max.isEmpty()) {
+        bool ok = false;
+        const int count = max.toInt(&ok);
+        if (ok && count >= 0 && count <= 9999) {
+            frame.maxCount = count;
+        } else {
+            qCWarning(lcPlatformConfig) << "[coins] maxcount =" << max << "is no count from 0 to 9999 - keeping"
+                                        << frame.maxCount;
+        }
+    }
+    return frame;
+}
+
 QChar PlatformConfig::decimalSeparator() const
 {
     const QString v = value("regional", "decimal", {});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/IniFile.h"
+#include "kiosk/CoinMessages.h"
 #include "platform/ProcessTable.h"
 
 #include <QString>
@@ -67,6 +68,11 @@ public:
     bool processWatchEnds() const;
     // [process] interpreters: programs named by their script (programnames::programName).
     QStringList interpreters() const;
+
+    // [coins] first, last: the first and the sixth byte of every acceptor message, as one
+    // character or as 0x and two hexadecimal digits; empty means any byte. maxcount: the largest
+    // count one message may carry (default CoinFrame::DefaultMaxCount).
+    CoinFrame coinFrame() const;
 
     QChar decimalSeparator() const;
     QString shortDateFormat() const;

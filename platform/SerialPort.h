@@ -26,6 +26,8 @@ public:
     virtual QByteArray read(int maxBytes) = 0;
 
 Q_SIGNALS:
+    // Bytes wait to be read (or the line failed, which the next read() reports).
+    void readyRead();
     void errorOccurred(const QString &message);
 };
 

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QLoggingCategory>
+#include <QSocketNotifier>
 
 #include <cerrno>
 #include <cstring>
@@ -72,17 +73,26 @@ Status TermiosSerialPort::open(const QString &device)
             return refuse("cannot switch DTR and RTS off on");
         }
     }
-    // Whatever arrived before the line was configured is noise.
-    ::tcflush(fd, TCIOFLUSH);
+    // Only output is flushed: input that waits may hold a coin inserted while the port was
+    // closed (a restart, a pulled adapter), and the framing sorts out noise.
+    ::tcflush(fd, TCOFLUSH);
 
     m_fd = fd;
     m_device = device;
+    m_notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &SerialPort::readyRead);
     qCInfo(lcSerial) << "opened" << device << "at 19200 8N1";
     return {};
 }
 
 void TermiosSerialPort::close()
 {
+    if (m_notifier) {
+        // close() may run inside the notifier's own signal (a read that finds the line gone).
+        m_notifier->setEnabled(false);
+        m_notifier->deleteLater();
+        m_notifier = nullptr;
+    }
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;

@@ -2,10 +2,13 @@
 
 #include "platform/SerialPort.h"
 
+class QSocketNotifier;
+
 namespace tavolin {
 
 // A serial line through termios: 19200 baud, 8N1, raw, no flow control, DTR and RTS off.
-// The descriptor is non-blocking, so read() returns at once with whatever has arrived.
+// The descriptor is non-blocking, so read() returns at once with whatever has arrived, and
+// readyRead() is emitted from the event loop as bytes arrive.
 class TermiosSerialPort final : public SerialPort
 {
     Q_OBJECT
@@ -27,6 +30,7 @@ private:
 
     int m_fd = -1;
     QString m_device;
+    QSocketNotifier *m_notifier = nullptr;
 };
 
 } // namespace tavolin

@@ -5,6 +5,7 @@
 #include "admin/console/GeneralPage.h"
 #include "app/Terminal.h"
 #include "common/SettingsKeys.h"
+#include "kiosk/Asistent.h"
 #include "kiosk/AvisMode.h"
 #include "kiosk/MenuPrincipal.h"
 #include "platform/linux/FilePolicyStore.h"
@@ -147,6 +148,8 @@ private Q_SLOTS:
     void buttonWithDifferingPasswords_data();
     void buttonWithDifferingPasswords();
     void buttonRestarts();
+    void unwritablePolicyStoreKeepsTheClockAndTellsTheOperator_data();
+    void unwritablePolicyStoreKeepsTheClockAndTellsTheOperator();
 };
 
 void ProteccioTest::tableValues_data()
@@ -506,6 +509,60 @@ void ProteccioTest::buttonRestarts()
         rig.terminal->settings().readRaw(keys::settings, keys::dura), std::optional<QString>(QStringLiteral("45")));
     QCOMPARE(rig.terminal->settings().readBool(keys::settings, keys::proteccio, true), false);
     QVERIFY(rig.terminal->avisMode()->isVisible());
+}
+
+void ProteccioTest::unwritablePolicyStoreKeepsTheClockAndTellsTheOperator_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<bool>("isProtected");
+    QTest::newRow("protected") << QByteArray("dura=30\r\nproteccio=1\r\n") << true;
+    QTest::newRow("unprotected") << QByteArray("dura=30\r\nproteccio=0\r\n") << false;
+}
+
+void ProteccioTest::unwritablePolicyStoreKeepsTheClockAndTellsTheOperator()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(bool, isProtected);
+
+    Rig rig(settings);
+    // The hive's folder is a file: nothing can be written into the store.
+    QVERIFY(rig.folder.write(QStringLiteral("blocked"), "a file, not a folder"));
+    rig.test->platform->policies =
+        std::make_unique<FilePolicyStore>(rig.folder.filePath(QStringLiteral("blocked/policies.ini")));
+    rig.start();
+
+    // Coins and the service code are still read, and the bar follows the stored state.
+    TfrmMenuPrincipal *kiosk = rig.terminal->menuPrincipal();
+    QVERIFY(kiosk->TmHora->isActive());
+    QCOMPARE(kiosk->TmMostraFormularis->isActive(), isProtected);
+    QCOMPARE(kiosk->geometry().left() >= 0, isProtected);
+    QCOMPARE(rig.terminal->avisMode()->isVisible(), !isProtected);
+
+    // The operator is told at the next opening of the console, once.
+    QStringList told;
+    std::function<void(QWidget *)> answer = [&](QWidget *modal) {
+        auto *text = modal->findChild<QLabel *>(QStringLiteral("balloonText"));
+        if (!text) {
+            whenModal(answer); // the console itself
+            return;
+        }
+        told.append(text->text());
+        modal->close();
+    };
+    whenModal(answer);
+    rig.console().show();
+    WAIT_COMPARE(told.size(), 1);
+    QCOMPARE(told.constFirst(),
+        rig.terminal->languageText(QStringLiteral("MsgBox_MenuConfiguracio"), QStringLiteral("c_proteccio")));
+    QVERIFY(!told.constFirst().isEmpty());
+    rig.console().hide();
+    rig.console().show();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QVERIFY(!rig.terminal->asistent().isShowing());
+    QCOMPARE(told.size(), 1);
+    rig.console().hide();
+    rig.terminal->endProgram();
 }
 
 QTEST_MAIN(ProteccioTest)

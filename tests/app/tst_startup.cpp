@@ -7,6 +7,7 @@
 #include "platform/linux/LinuxShell.h"
 #include "support/Doubles.h"
 #include "support/ModalHelper.h"
+#include "support/StartedTerminal.h"
 #include "support/TestFolder.h"
 #include "support/WaitFor.h"
 
@@ -73,6 +74,8 @@ private Q_SLOTS:
     void missingDatabaseAsksForTheFolder();
     void databasePathDialog();
     void accessFileIsRefusedAtStart();
+    void failedUpgradeKeepsCreditAndCoins_data();
+    void failedUpgradeKeepsCreditAndCoins();
 };
 
 void StartupTest::releaseHandOver_data()
@@ -164,7 +167,8 @@ void StartupTest::startsWithUpgradedDatabasesAndRestoredTime()
     bar->show();
     QCOMPARE(bar->lblTempsRestant->text(), QStringLiteral("00:05:30"));
     QCOMPARE(bar->btnInici->text(), QStringLiteral("Inicio"));
-    QCOMPARE(bar->SesioOberta, 0);
+    // The interrupted customer's session goes on, and ends when its time runs out.
+    QCOMPARE(bar->SesioOberta, -1);
 
     Database db;
     const Status opened = db.open(folder.filePath(QStringLiteral("controller/BD/data.mdb")));
@@ -332,6 +336,57 @@ void StartupTest::accessFileIsRefusedAtStart()
     QCOMPARE(shown, terminal.languageText(QStringLiteral("MsgBox_MenuPrincipal"), QStringLiteral("mp_14")));
     QVERIFY(!shown.isEmpty());
     terminal.endProgram();
+}
+
+void StartupTest::failedUpgradeKeepsCreditAndCoins_data()
+{
+    QTest::addColumn<QByteArray>("database");
+    QTest::newRow("garbage") << QByteArray("not a database at all").repeated(400);
+    QFile delivered(buildDir() + QStringLiteral("/dist/BD/data.mdb"));
+    QVERIFY(delivered.open(QIODevice::ReadOnly));
+    QTest::newRow("truncated") << delivered.read(3000);
+    QTest::newRow("empty") << QByteArray();
+}
+
+void StartupTest::failedUpgradeKeepsCreditAndCoins()
+{
+    QFETCH(QByteArray, database);
+
+    StartedTerminal::Options options;
+    options.settings = "[settings]\r\ndura=30\r\nproteccio=1\r\ntempsRestant=00:05:30\r\n";
+    options.start = false;
+    StartedTerminal rig(options);
+    QVERIFY(rig.prepared);
+    QVERIFY(rig.folder.write(QStringLiteral("controller/BD/data.mdb"), database));
+
+    // While the operator reads the start-up error, a customer inserts a coin.
+    QString shown;
+    bool recorded = false;
+    whenModal([&](QWidget *modal) {
+        if (auto *text = modal->findChild<QLabel *>(QStringLiteral("balloonText"))) {
+            shown = text->text();
+        }
+        const IniFile settings(keys::infoTavolinPath(rig.folder.controllerFolder()));
+        recorded = rig.acceptor.write("A0101B") &&
+            waitUntil(
+                [&]() {
+                    return settings.readRaw(keys::settings, keys::monederPendents).has_value();
+                },
+                ProcessWaitMsecs)
+                .done;
+        modal->close();
+    });
+    QVERIFY(rig.start());
+    QCOMPARE(shown, rig.bar->message(QStringLiteral("mp_8")));
+    QVERIFY(recorded);
+    QCOMPARE(rig.label(), QStringLiteral("00:05:30"));
+    QCOMPARE(rig.bar->SesioOberta, -1);
+
+    // The first tick credits the coin and keeps the restored time.
+    rig.tick();
+    QCOMPARE(rig.label(), QStringLiteral("00:08:29"));
+    QCOMPARE(rig.setting(keys::tempsRestant), QStringLiteral("00:08:29"));
+    QCOMPARE(rig.setting(keys::imptotal), QStringLiteral("0,1"));
 }
 
 QTEST_MAIN(StartupTest)

@@ -611,6 +611,20 @@ private Q_SLOTS:
         QCOMPARE(ini.readInteger(u"other"_s, u"x"_s, 0), 1);
     }
 
+    // Several values land in one write, or none of them does.
+    void severalValuesInOneWrite()
+    {
+        QVERIFY(writeBytes(m_path, "[settings]\r\nimptotal=1\r\nold=x\r\n"));
+        IniFile ini(m_path);
+        QVERIFY(ini.writeValues({{keys::settings, keys::imptotal, u"1,1"_s}, {keys::settings, u"old"_s, std::nullopt},
+            {u"correu"_s, u"ULTIM"_s, u"41"_s}}));
+        QCOMPARE(fileBytes(m_path), QByteArray("[settings]\r\nimptotal=1,1\r\n[correu]\r\nULTIM=41\r\n"));
+
+        // One invalid name refuses the whole write.
+        QVERIFY(!ini.writeValues({{keys::settings, keys::imptotal, u"9"_s}, {keys::settings, u"a=b"_s, u"1"_s}}));
+        QCOMPARE(ini.readString(keys::settings, keys::imptotal), u"1,1"_s);
+    }
+
     // Files holding passwords are readable by their owner alone.
     void privateFiles()
     {

@@ -33,6 +33,10 @@ private Q_SLOTS:
     void framing();
     void staleFragmentIsDropped();
     void floodIsCapped();
+    void frameAndLargestCount_data();
+    void frameAndLargestCount();
+    void record_data();
+    void record();
     void bonus_data();
     void bonus();
     void credit_data();
@@ -164,7 +168,7 @@ void TestCoinLogic::staleFragmentIsDropped()
 
 void TestCoinLogic::floodIsCapped()
 {
-    CoinMessageBuffer buffer(64);
+    CoinMessageBuffer buffer({}, 64);
     QByteArray flood;
     for (int i = 0; i < 100; ++i) {
         flood += "A0101B";
@@ -172,14 +176,99 @@ void TestCoinLogic::floodIsCapped()
     buffer.append(flood + "noise" + "A01");
     QCOMPARE(buffer.pendingMessages(), 9); // 9 × 6 bytes and a fragment fit in 64
     QCOMPARE(buffer.fragment(), QByteArray("A01"));
-    QCOMPARE(buffer.droppedTotal(), 91 * 6 + 5);
-    QCOMPARE(buffer.takeDroppedBytes().size(), 64);
+    // The coins the cap dropped are told apart from the noise.
+    QCOMPARE(buffer.takeFloodDropped(), 91);
+    QCOMPARE(buffer.droppedTotal(), 5);
+    QCOMPARE(buffer.takeDroppedBytes(), QByteArray("noise"));
     for (int i = 0; i < 9; ++i) {
         QCOMPARE(buffer.takeMessage(), std::optional<QByteArray>("A0101B"));
     }
     buffer.append("20B"); // room again
     QCOMPARE(buffer.takeMessage(), std::optional<QByteArray>("A0120B"));
     QCOMPARE(buffer.takeMessage(), std::nullopt);
+}
+
+void TestCoinLogic::frameAndLargestCount_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArrayList>("messages");
+    QTest::addColumn<QByteArray>("noise");
+    QTest::addColumn<int>("rejected");
+
+    // The frame is STX ... CR with at most 600 a message.
+    QTest::newRow("framed") << QByteArray("\x02"
+                                          "0120\r")
+                            << QByteArrayList{"\x02"
+                                              "0120\r"}
+                            << QByteArray() << 0;
+    QTest::newRow("largest count") << QByteArray("\x02"
+                                                 "0600\r")
+                                   << QByteArrayList{"\x02"
+                                                     "0600\r"}
+                                   << QByteArray() << 0;
+    QTest::newRow("count too large") << QByteArray("\x02"
+                                                   "0601\r")
+                                     << QByteArrayList{}
+                                     << QByteArray("\x02"
+                                                   "0601\r")
+                                     << 1;
+    QTest::newRow("other marks") << QByteArray("A0120B") << QByteArrayList{} << QByteArray("A0120B") << 0;
+    QTest::newRow("noise before a framed message") << QByteArray("\x02"
+                                                                 "9\x02"
+                                                                 "0101\r")
+                                                   << QByteArrayList{"\x02"
+                                                                     "0101\r"}
+                                                   << QByteArray("\x02"
+                                                                 "9")
+                                                   << 0;
+}
+
+void TestCoinLogic::frameAndLargestCount()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArrayList, messages);
+    QFETCH(QByteArray, noise);
+    QFETCH(int, rejected);
+
+    CoinFrame frame;
+    frame.first = '\x02';
+    frame.last = '\r';
+    frame.maxCount = 600;
+    CoinMessageBuffer buffer(frame);
+    buffer.append(bytes, 0);
+    buffer.append({}, 1000);
+    QByteArrayList taken;
+    while (const auto message = buffer.takeMessage()) {
+        taken.append(*message);
+    }
+    QCOMPARE(taken, messages);
+    QCOMPARE(buffer.takeDroppedBytes(), noise);
+    QCOMPARE(buffer.takeRejected(), rejected);
+    for (const QByteArray &message : std::as_const(messages)) {
+        QVERIFY(frame.fits(*CoinMessage::parse(message)));
+    }
+}
+
+void TestCoinLogic::record_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArrayList>("messages");
+    QTest::newRow("empty") << QString() << QByteArrayList{};
+    QTest::newRow("two, any bytes") << QStringLiteral("023031323044 413030393942")
+                                    << QByteArrayList{"\x02"
+                                                      "0120D",
+                                           "A0099B"};
+    QTest::newRow("upper-case hex and extra blanks") << QStringLiteral("  41303130314A   ") << QByteArrayList{"A0101J"};
+    QTest::newRow("unreadable entries are skipped")
+        << QStringLiteral("4130 zz3031303142 414243444546 413031303142") << QByteArrayList{"A0101B"};
+}
+
+void TestCoinLogic::record()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArrayList, messages);
+    QCOMPARE(decodeCoinRecord(text), messages);
+    QCOMPARE(decodeCoinRecord(encodeCoinRecord(messages)), messages);
 }
 
 void TestCoinLogic::bonus_data()

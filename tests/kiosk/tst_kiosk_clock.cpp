@@ -80,8 +80,9 @@ class KioskClockTest : public QObject
 
 private Q_SLOTS:
     void paidHourRunsOutAndEndsTheSession();
-    void creditWithoutSessionRunsOutQuietly_data();
-    void creditWithoutSessionRunsOutQuietly();
+    void restoredOrServiceCredit_data();
+    void restoredOrServiceCredit();
+    void lateTickPassingBothMarksGivesBothWarnings();
     void topUpTakesTheWarningAway();
     void clockRunsOnUnderTheOneMinuteBalloon();
     void dailyRestart_data();
@@ -164,21 +165,24 @@ void KioskClockTest::paidHourRunsOutAndEndsTheSession()
     QCOMPARE(balloons.texts.size(), 1);
 }
 
-void KioskClockTest::creditWithoutSessionRunsOutQuietly_data()
+void KioskClockTest::restoredOrServiceCredit_data()
 {
     QTest::addColumn<bool>("serviceCode");
-    QTest::newRow("credit restored at start") << false;
-    QTest::newRow("service code during a paid session") << true;
+    QTest::addColumn<bool>("sessionEnds");
+    // Credit restored after a restart is the interrupted customer's session: it ends like one.
+    QTest::newRow("credit restored at start ends its session") << false << true;
+    QTest::newRow("service code during a paid session runs out quietly") << true << false;
 }
 
-void KioskClockTest::creditWithoutSessionRunsOutQuietly()
+void KioskClockTest::restoredOrServiceCredit()
 {
     QFETCH(bool, serviceCode);
+    QFETCH(bool, sessionEnds);
 
     KioskRig rig("[settings]\r\ndura=30\r\ntempsRestant=00:00:05\r\n");
     QVERIFY(rig.ready);
     QCOMPARE(rig.label(), QStringLiteral("00:00:05"));
-    QCOMPARE(rig.bar->SesioOberta, 0);
+    QCOMPARE(rig.bar->SesioOberta, -1);
     if (serviceCode) {
         QVERIFY(rig.send("A0101B"));
         rig.tick();
@@ -204,8 +208,31 @@ void KioskClockTest::creditWithoutSessionRunsOutQuietly()
     QCOMPARE(rig.label(), QStringLiteral("00:00:00"));
     rig.tick();
     QVERIFY(!rig.bar->imgAyuda->isEnabled());
-    QVERIFY(QFile::exists(rig.folder.filePath(QStringLiteral("home/documents/letter.txt"))));
-    QVERIFY(!processGone(pid_t(program)));
+    QCOMPARE(rig.bar->SesioOberta, 0);
+    QCOMPARE(QFile::exists(rig.folder.filePath(QStringLiteral("home/documents/letter.txt"))), !sessionEnds);
+    if (sessionEnds) {
+        WAIT_VERIFY(processGone(pid_t(program)));
+    } else {
+        QVERIFY(!processGone(pid_t(program)));
+    }
+}
+
+void KioskClockTest::lateTickPassingBothMarksGivesBothWarnings()
+{
+    KioskRig rig;
+    QVERIFY(rig.ready);
+    rig.bar->setRemainingTime(65'000);
+    rig.bar->SesioOberta = -1;
+    BalloonWatcher balloons;
+    rig.tick(40'000); // a machine busy for forty seconds
+    QCOMPARE(rig.label(), QStringLiteral("00:00:25"));
+    QCOMPARE(balloons.texts.size(), 1);
+    QCOMPARE(rig.played(), QStringList{rig.terminal->path(QStringLiteral("SO/s1.wav"))});
+    // Neither comes again on the ticks after.
+    rig.tick();
+    rig.tick();
+    QCOMPARE(balloons.texts.size(), 1);
+    QCOMPARE(rig.played().size(), 1);
 }
 
 void KioskClockTest::topUpTakesTheWarningAway()

@@ -4,7 +4,10 @@
 #include "admin/Configuracio.h"
 #include "admin/console/GeneralPage.h"
 #include "admin/console/OptionsPage.h"
+#include "kiosk/Asistent.h"
 #include "kiosk/AvisMode.h"
+#include "kiosk/CoinAcceptor.h"
+#include "kiosk/Menu.h"
 #include "kiosk/Password.h"
 #include "support/ModalHelper.h"
 #include "support/WaitFor.h"
@@ -31,13 +34,15 @@ private Q_SLOTS:
     void clockAndCoinsRunOnWhileTheConsoleShows();
     void serviceCodeAsksForThePassword_data();
     void serviceCodeAsksForThePassword();
+    void coinLeavesTheEndSessionQuestionUnanswered();
     void thousandCoinsAddUpExactly();
     void pulledOutAcceptorIsReopenedWithoutLosingCoins();
 };
 
 void KioskCoinsTest::payments_data()
 {
-    // Each chunk is written to the line, then the clock moves a second and the bar polls once;
+    // Each chunk is written to the line (in pieces where it holds a '|', each read by the kiosk
+    // before the next is written), then the clock moves a second and the bar polls once;
     // `labels` is the remaining time after each poll.
     QTest::addColumn<QList<QByteArray>>("chunks");
     QTest::addColumn<QString>("factor");
@@ -64,9 +69,9 @@ void KioskCoinsTest::payments_data()
     QTest::newRow("truncated message, quiet second, good message")
         << QList<QByteArray>{"A0101", {}, "A0120B"} << "1" << QStringList{"00:00:00", "00:00:00", "01:00:00"} << "2"
         << 1 << 1;
-    QTest::newRow("message split over two polls is credited once")
-        << QList<QByteArray>{"A01", "01B", {}} << "1" << QStringList{"00:00:00", "00:03:00", "00:03:00"} << "0,1" << 1
-        << 1;
+    // Both halves are read as they arrive, a few milliseconds apart on a real line.
+    QTest::newRow("message split over two reads is credited once")
+        << QList<QByteArray>{"A01|01B", {}} << "1" << QStringList{"00:03:00", "00:03:00"} << "0,1" << 1 << 1;
     QTest::newRow("two queued messages: one per poll")
         << QList<QByteArray>{"A0101BA0102B", {}, {}} << "1" << QStringList{"00:03:00", "00:09:00", "00:09:00"} << "0,3"
         << 1 << 2;
@@ -85,8 +90,11 @@ void KioskCoinsTest::payments()
     QVERIFY(rig.ready);
     rig.terminal->configuracio()->options().txtConverion->setText(factor);
     for (qsizetype i = 0; i < chunks.size(); ++i) {
-        if (!chunks.at(i).isEmpty()) {
-            QVERIFY(rig.send(chunks.at(i)));
+        for (const QByteArray &piece : chunks.at(i).split('|')) {
+            if (!piece.isEmpty()) {
+                QVERIFY(rig.send(piece));
+                rig.bar->acceptor().poll();
+            }
         }
         rig.test->clock->advance(1000);
         rig.bar->LlegeixMoneder();
@@ -161,7 +169,7 @@ void KioskCoinsTest::clockAndCoinsRunOnWhileTheConsoleShows()
     // console a minute passes and a coin comes in. (The clock reads the line at once, so the
     // messages are written without waiting for them to queue.)
     auto write = [&rig](const char *message) {
-        return ::write(rig.master, message, 6) == 6;
+        return rig.acceptor.write(message);
     };
     bool shown = false;
     bool counted = false;
@@ -259,6 +267,33 @@ void KioskCoinsTest::serviceCodeAsksForThePassword()
     QCOMPARE(rig.bar->SesioOberta, 0);
     QVERIFY(rig.played().isEmpty());
     QCOMPARE(rig.setting(keys::contaconexions), QString());
+}
+
+void KioskCoinsTest::coinLeavesTheEndSessionQuestionUnanswered()
+{
+    KioskRig rig;
+    QVERIFY(rig.ready);
+    QVERIFY(rig.send("A0101B"));
+    rig.tick();
+    QVERIFY(rig.folder.write(QStringLiteral("home/documents/letter.txt"), "draft"));
+
+    // The customer asks to end the session; before they answer, a coin tops the time up. The
+    // kiosk takes the question away, and that is no "No".
+    bool asked = false;
+    whenModal([&](QWidget *modal) {
+        asked = modal->findChild<QPushButton *>(QStringLiteral("btnNo")) != nullptr;
+        if (rig.send("A0120B")) {
+            rig.tick();
+        }
+    });
+    rig.terminal->menu()->btnTancaSesioClick();
+    QVERIFY(asked);
+    QVERIFY(!rig.terminal->asistent().isShowing());
+    QCOMPARE(rig.label(), QStringLiteral("01:02:59"));
+    QCOMPARE(rig.bar->SesioOberta, -1);
+    QVERIFY(QFile::exists(rig.folder.filePath(QStringLiteral("home/documents/letter.txt"))));
+    rig.tick();
+    QCOMPARE(rig.label(), QStringLiteral("01:02:58"));
 }
 
 void KioskCoinsTest::thousandCoinsAddUpExactly()

@@ -8,6 +8,7 @@
 #include "common/SettingsKeys.h"
 #include "kiosk/MenuPrincipal.h"
 #include "support/Doubles.h"
+#include "support/PseudoTerminal.h"
 #include "support/TestFolder.h"
 #include "support/WaitFor.h"
 
@@ -18,13 +19,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <stdlib.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -65,65 +61,12 @@ public:
         ready = true;
     }
 
-    ~KioskRig()
-    {
-        terminal.reset();
-        unplug();
-    }
+    ~KioskRig() { terminal.reset(); }
 
-    // The acceptor's device as the platform file names it: a link to the pseudo-terminal, so
-    // that a test can pull the device out and plug another one in under the same name.
     QString devicePath() const { return folder.filePath(QStringLiteral("coin-acceptor")); }
-
-    // A new pseudo-terminal behind the device name.
-    bool plugIn()
-    {
-        unplug();
-        master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
-            return false;
-        }
-        const QString slave = QString::fromLocal8Bit(::ptsname(master));
-        // A second handle on the acceptor's end tells how many bytes wait in its input queue.
-        watcher = ::open(slave.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        return watcher >= 0 && QFile::link(slave, devicePath());
-    }
-
-    // As a USB adapter pulled out: the line hangs up and the device name is gone.
-    void unplug()
-    {
-        QFile::remove(devicePath());
-        if (watcher >= 0) {
-            ::close(watcher);
-            watcher = -1;
-        }
-        if (master >= 0) {
-            ::close(master);
-            master = -1;
-        }
-    }
-
-    int queued() const
-    {
-        int n = 0;
-        return ::ioctl(watcher, FIONREAD, &n) == 0 ? n : -1;
-    }
-
-    // Writes bytes as the acceptor would and waits until the kiosk's end can read them all.
-    bool send(const QByteArray &bytes)
-    {
-        const int before = queued();
-        if (::write(master, bytes.constData(), bytes.size()) != bytes.size()) {
-            return false;
-        }
-        // The kernel moves them across the pair on a worker of its own, late on a busy machine.
-        return waitUntil(
-            [&]() {
-                return queued() >= before + bytes.size();
-            },
-            ProcessWaitMsecs)
-            .done;
-    }
+    bool plugIn() { return acceptor.plugIn(); }
+    void unplug() { acceptor.unplug(); }
+    bool send(const QByteArray &bytes) { return acceptor.send(bytes); }
 
     // One second of the session clock.
     void tick(qint64 msecs = 1000)
@@ -138,8 +81,7 @@ public:
     QStringList played() const { return test->sound->played; }
 
     TestFolder folder;
-    int master = -1;
-    int watcher = -1;
+    PseudoTerminal acceptor{folder.filePath(QStringLiteral("coin-acceptor"))};
     std::unique_ptr<TestPlatform> test;
     std::unique_ptr<Terminal> terminal;
     TfrmMenuPrincipal *bar = nullptr;

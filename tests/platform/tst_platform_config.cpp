@@ -185,6 +185,35 @@ private Q_SLOTS:
         QCOMPARE(config.updatePublicKey(), dir.path() + QStringLiteral("/ftp/release.pub"));
     }
 
+    void coinFrame_data()
+    {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<int>("first"); // -1: any byte
+        QTest::addColumn<int>("last");
+        QTest::addColumn<int>("maxCount");
+        QTest::newRow("no section: any frame") << QByteArray() << -1 << -1 << CoinFrame::DefaultMaxCount;
+        QTest::newRow("characters") << QByteArray("first=M\nlast=;\nmaxcount=600\n") << int('M') << int(';') << 600;
+        QTest::newRow("bytes in hex") << QByteArray("first=0x02\nlast=0X0d\n") << 2 << 13 << CoinFrame::DefaultMaxCount;
+        QTest::newRow("blank is any") << QByteArray("first=\nlast=  \n") << -1 << -1 << CoinFrame::DefaultMaxCount;
+        QTest::newRow("unreadable values keep the defaults")
+            << QByteArray("first=STX\nlast=0xZZ\nmaxcount=lots\n") << -1 << -1 << CoinFrame::DefaultMaxCount;
+        QTest::newRow("count out of range") << QByteArray("maxcount=10000\n") << -1 << -1 << CoinFrame::DefaultMaxCount;
+    }
+
+    void coinFrame()
+    {
+        QFETCH(QByteArray, lines);
+        QFETCH(int, first);
+        QFETCH(int, last);
+        QFETCH(int, maxCount);
+        QTemporaryDir dir;
+        QVERIFY(writePlatformFile(dir, lines.isEmpty() ? QByteArray() : "[Coins]\n" + lines));
+        const CoinFrame frame = PlatformConfig(dir.path()).coinFrame();
+        QCOMPARE(frame.first ? int(uchar(*frame.first)) : -1, first);
+        QCOMPARE(frame.last ? int(uchar(*frame.last)) : -1, last);
+        QCOMPARE(frame.maxCount, maxCount);
+    }
+
     void mapsPortNames_data()
     {
         QTest::addColumn<QString>("name");

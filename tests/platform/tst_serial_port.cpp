@@ -94,6 +94,32 @@ private Q_SLOTS:
         QVERIFY(port.isOpen());
     }
 
+    void announcesArrivalsAndKeepsWhatWaitedBeforeOpening()
+    {
+        PtyPair pty;
+        QVERIFY(pty.isValid());
+        // The line stays configured, and open at the far end, while the program restarts.
+        const int holder = ::open(QFile::encodeName(pty.slavePath()).constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        QVERIFY(holder >= 0);
+        TermiosSerialPort port;
+        QVERIFY(port.open(pty.slavePath()).ok());
+        port.close();
+        // A coin inserted while nobody had the port open is still there when it is opened again.
+        QVERIFY(pty.write("A0120\r"));
+        QSignalSpy arrivals(&port, &SerialPort::readyRead);
+        QVERIFY(port.open(pty.slavePath()).ok());
+        WAIT_COMPARE(port.bytesAvailable(), 6);
+        ::close(holder);
+        WAIT_VERIFY(arrivals.count() > 0);
+        QCOMPARE(port.read(64), QByteArray("A0120\r"));
+
+        // Later bytes are announced as they arrive, without anyone polling.
+        arrivals.clear();
+        QVERIFY(pty.write("A0101\r"));
+        WAIT_VERIFY(arrivals.count() > 0);
+        QCOMPARE(port.read(64), QByteArray("A0101\r"));
+    }
+
     void vanishedDeviceRaisesTheErrorOnceAndReopens()
     {
         auto pty = std::make_unique<PtyPair>();
