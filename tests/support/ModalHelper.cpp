@@ -42,21 +42,45 @@ void whenModal(std::function<void(QWidget *)> action, int timeoutMsecs)
     timer->start();
 }
 
+namespace {
+
+void clickButton(QWidget *modal, const QString &button)
+{
+    const auto buttons = modal->findChildren<QAbstractButton *>();
+    for (QAbstractButton *b : buttons) {
+        QString text = b->text();
+        text.remove(QLatin1Char('&'));
+        if (b->objectName() == button || text == button) {
+            b->click();
+            return;
+        }
+    }
+}
+
+} // namespace
+
 void clickModalButton(const QString &button, int timeoutMsecs)
 {
     whenModal(
         [button](QWidget *modal) {
-            const auto buttons = modal->findChildren<QAbstractButton *>();
-            for (QAbstractButton *b : buttons) {
-                QString text = b->text();
-                text.remove(QLatin1Char('&'));
-                if (b->objectName() == button || text == button) {
-                    b->click();
-                    return;
-                }
-            }
+            clickButton(modal, button);
         },
         timeoutMsecs);
+}
+
+void clickEveryModalButton(const QString &button)
+{
+    auto timer = new QTimer(qApp);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, button, owner = currentTest()]() {
+        if (currentTest() != owner) {
+            timer->stop();
+            timer->deleteLater();
+        } else if (QWidget *modal = QApplication::activeModalWidget()) {
+            clickButton(modal, button);
+        }
+    });
+    timer->start();
 }
 
 } // namespace tavolin::test

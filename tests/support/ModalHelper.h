@@ -18,4 +18,8 @@ void whenModal(std::function<void(QWidget *)> action, int timeoutMsecs = Process
 // Clicks the button of the active modal dialog whose text or object name matches `button`.
 void clickModalButton(const QString &button, int timeoutMsecs = ProcessWaitMsecs);
 
+// Clicks `button` on every modal dialog that opens until the test function or data row ends:
+// for start-ups where several forms each report the same broken file.
+void clickEveryModalButton(const QString &button);
+
 } // namespace tavolin::test
