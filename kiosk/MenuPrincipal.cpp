@@ -14,6 +14,8 @@
 #include "kiosk/CoinAcceptor.h"
 #include "kiosk/ControlImpresio.h"
 #include "kiosk/Credit.h"
+#include "kiosk/IdlePresentation.h"
+#include "kiosk/InfoHappyHour.h"
 #include "kiosk/Password.h"
 #include "menus/FormTextsCatalogue.h"
 #include "menus/Localiser.h"
@@ -93,6 +95,7 @@ bool isKeptWindow(const QString &title)
 TfrmMenuPrincipal::TfrmMenuPrincipal(Terminal &terminal)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
     , m_terminal(terminal)
+    , m_presentation(std::make_unique<IdlePresentation>(terminal, *this))
 {
     setObjectName(QStringLiteral("frmMenuPrincipal"));
     setWindowTitle(QStringLiteral("Tavolin"));
@@ -412,6 +415,11 @@ void TfrmMenuPrincipal::closeEvent(QCloseEvent *event)
 void TfrmMenuPrincipal::mousePressEvent(QMouseEvent *event)
 {
     QWidget::mousePressEvent(event);
+    // The happy-hour picture takes no clicks of its own: they arrive here.
+    if (GifHappyHour->isVisible() && GifHappyHour->geometry().contains(event->position().toPoint())) {
+        GifHappyHourClick();
+        return;
+    }
     FormClick();
 }
 
@@ -520,7 +528,11 @@ void TfrmMenuPrincipal::LlegeixMoneder()
         qCInfo(lcCoins) << "message with count" << coin->count << "while the out-of-service notice shows: not credited";
         (void)m_acceptor->settle();
     } else {
-        // A running presentation closes (the idle presentation forms hook in here).
+        // A running presentation closes; with a slide show, the service code does nothing else.
+        if (m_presentation->closeForCoin(coin->isServiceCode())) {
+            (void)m_acceptor->settle();
+            return;
+        }
         IniFile settings = m_terminal.settings();
         const Regional &regional = m_terminal.regional();
         // The credit, the takings and the settled message go to disk in one write.
@@ -705,6 +717,7 @@ void TfrmMenuPrincipal::TmMostraFormularisTimer()
 
 void TfrmMenuPrincipal::TmMostraPresentacio_Timer()
 {
+    m_presentation->showIfIdle();
     // The report goes out on the mailer's thread: the tick never waits for a server.
     m_terminal.countersReportDueTest();
 }
@@ -734,6 +747,11 @@ void TfrmMenuPrincipal::restartNow()
 {
     qCInfo(lcKiosk) << "daily restart";
     m_terminal.restartAfterDelay();
+}
+
+void TfrmMenuPrincipal::GifHappyHourClick()
+{
+    TfrmInfoHappyHour::showModal(m_terminal);
 }
 
 void TfrmMenuPrincipal::btnIniciClick()

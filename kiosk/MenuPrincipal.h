@@ -19,6 +19,7 @@ class QToolButton;
 namespace tavolin {
 
 class CoinAcceptor;
+class IdlePresentation;
 class PrintCharging;
 class TPBPrintersMonitor;
 class Terminal;
@@ -78,8 +79,11 @@ public:
     void TancaSesio();
     void TmMostraFormularisTimer();
     void TmHoraDiariaTimer();
-    // The presentation tick: the counters report goes out when it is due.
+    // The presentation tick: the idle presentation, then the counters report when it is due.
     void TmMostraPresentacio_Timer();
+    IdlePresentation &presentation() { return *m_presentation; }
+    // Opens the happy-hour screen.
+    void GifHappyHourClick();
 
     // Print jobs: every report of the print monitor, and the charge timer.
     void ControlaTreball(const TPBJobInformation &job);
@@ -143,6 +147,7 @@ private:
     QMovie *m_happyHourMovie = nullptr;
     PrintCharging *m_printCharging = nullptr;
     bool m_placed = false;
+    std::unique_ptr<IdlePresentation> m_presentation;
     bool m_docked = false;
     // The message texts as the last CarregaIdioma read them.
     LocalisedTexts m_messages;

@@ -6,4 +6,5 @@ target_sources(tavolin_core PRIVATE
     CreditClock.cpp
     DailyRestart.cpp
     PrintCharge.cpp
+    IdleShow.cpp
 )

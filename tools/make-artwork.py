@@ -18,6 +18,7 @@ Files written:
   dist/fondos/logotipo.png                             the delivered operator's logo
   dist/botons/*/*.bmp                                  pictures of the menus' fixed and delivered entries
   art/*.png, art/happyhour.gif, art/art.qrc            artwork compiled into the program
+                                                       (arrow.png and showexit.png: the idle presentation's)
 """
 
 import math
@@ -770,6 +771,36 @@ def make_exit(path):
     write_png(path, c)
 
 
+def make_arrow(path):
+    """The picture show's start arrow: a green disc with a white arrow pointing right."""
+    c = Canvas(48, 48)
+    disc = circle(24, 24, 21.5)
+    c.draw(grow(disc, 1.0), rgb("#0d3a16"))
+    c.draw(disc, linear(10, 4, 34, 46, [(0.0, rgb("#8df08a")), (0.55, rgb("#2fb44a")), (1.0, rgb("#17792c"))]))
+    c.draw(intersect(disc, circle(24, 11, 18.0)), rgb("#ffffff", 0.22))
+    shaft = strokes([[(12.5, 24.0), (26.0, 24.0)]], 7.0)
+    head = polygon([(37.5, 24.0), (24.0, 12.0), (24.0, 36.0)])
+    arrow = union(shaft, head)
+    c.draw(grow(arrow, 1.0), rgb("#0b4a1a", 0.5))
+    c.draw(arrow, rgb("#ffffff"))
+    write_png(path, c)
+
+
+def make_show_exit(path):
+    """The slide show's exit button, 104 x 39: a red plate with a white cross."""
+    w, h = 104, 39
+    c = Canvas(w, h)
+    plate = rbox(1, 1, w - 1, h - 1, 7)
+    c.draw(grow(plate, 1.0), rgb("#3a0a0a"))
+    c.draw(plate, linear(0, 1, 0, h - 1, [(0.0, rgb("#f26b5b")), (0.5, rgb("#d23a2a")), (1.0, rgb("#9e1f16"))]))
+    c.draw(intersect(plate, rbox(1, 1, w - 1, h * 0.45, 7)), rgb("#ffffff", 0.18))
+    cx, cy, r = w / 2.0, h / 2.0, 10.0
+    cross = strokes([[(cx - r, cy - r), (cx + r, cy + r)], [(cx - r, cy + r), (cx + r, cy - r)]], 5.0)
+    c.draw(grow(cross, 1.0), rgb("#5a0c08", 0.5))
+    c.draw(cross, rgb("#ffffff"))
+    write_png(path, c)
+
+
 def make_console(path):
     c = Canvas(32, 32)
     cx, cy = 16.0, 16.0
@@ -1231,6 +1262,7 @@ ART_FILES = [
     "consolehelp.png", "restart.png", "exit.png", "console.png",
     "flag_esp_48.png", "flag_ale_48.png", "flag_ang_48.png", "flag_fra_48.png", "flag_por_48.png",
     "grup1.png", "grup2.png", "grup3.png", "grup4.png", "grup5.png", "link.png",
+    "arrow.png", "showexit.png",
 ]
 
 
@@ -1274,6 +1306,8 @@ def main():
     for kind in range(1, 6):
         make_group_icon(os.path.join(art, "grup%d.png" % kind), kind)
     make_link_icon(os.path.join(art, "link.png"))
+    make_arrow(os.path.join(art, "arrow.png"))
+    make_show_exit(os.path.join(art, "showexit.png"))
     make_happyhour(os.path.join(art, "happyhour.gif"))
     write_qrc(os.path.join(art, "art.qrc"))
 

@@ -232,6 +232,8 @@ private Q_SLOTS:
     {
         Rig rig(DueReport);
         TfrmMenuPrincipal *bar = rig.terminal->menuPrincipal();
+        // An idle terminal would show the presentation first; with credit the tick only tests the date.
+        bar->setRemainingTime(3600 * 1000);
         QSignalSpy finished(rig.terminal->countersReport(), &CountersReport::finished);
         bar->TmMostraPresentacio_Timer();
         QVERIFY(finished.wait(20000));
@@ -257,6 +259,7 @@ private Q_SLOTS:
         TfrmMenuPrincipal *bar = rig.terminal->menuPrincipal();
         QVERIFY(bar->TmHora->isActive());
         QSignalSpy ticks(bar->TmHora, &QTimer::timeout);
+        bar->setRemainingTime(3600 * 1000);
         QSignalSpy finished(rig.terminal->countersReport(), &CountersReport::finished);
         bar->TmMostraPresentacio_Timer();
         QVERIFY(rig.terminal->countersReport()->isSending());
