@@ -75,6 +75,7 @@ bool IdlePresentation::runSlideShow()
     }
     m_slideShow = &form;
     form.exec();
+    qCInfo(lcIdle) << "slide show closed";
     return true;
 }
 
@@ -82,7 +83,9 @@ void IdlePresentation::runPictureShow()
 {
     TfrmVideo form(m_terminal);
     m_video = &form;
+    qCInfo(lcIdle) << "picture show started";
     form.exec();
+    qCInfo(lcIdle) << "picture show closed";
 }
 
 bool IdlePresentation::closeForCoin(bool serviceCode)
