@@ -20,7 +20,8 @@ dpkg-deb -c "$deb" >"$work/list"
 for path in ./opt/tavolin/tavolin ./opt/tavolin/idiomes/esp.ini ./opt/tavolin/BD/data.mdb \
   ./opt/tavolin/openbox/rc.xml ./opt/tavolin/tavolin-session ./etc/tavolin/tavolin-platform.ini \
   ./usr/lib/systemd/user/tavolin.service ./usr/share/xsessions/tavolin.desktop \
-  ./usr/share/doc/tavolin/README.Debian ./usr/lib/tavolin/install-release; do
+  ./usr/share/doc/tavolin/README.Debian ./usr/lib/tavolin/install-release \
+  ./opt/tavolin/presentacio_ing/imatges1024/image8.jpg ./opt/tavolin/presentacio_ang/presentacio.odp; do
   grep -q " $path\( \|$\)" "$work/list" || fail "$path missing"
 done
 grep -q ' ./opt/tavolin/tavolin-platform.ini -> /etc/tavolin/tavolin-platform.ini$' "$work/list" ||
