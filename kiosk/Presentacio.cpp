@@ -103,6 +103,8 @@ void TfrmVideo::FormCreate()
 {
     const QRect area = screenArea();
     setGeometry(area);
+    // Full screen goes above the bar, which the window manager keeps over ordinary windows.
+    setWindowState(Qt::WindowFullScreen);
     imgPresentacio->setGeometry(0, 0, area.width(), area.height());
     const int top = area.height() - 110;
     imgFlecha1->move(area.width() - 165, top - (ArrowSize - FlagHeight) / 2);
