@@ -1,5 +1,7 @@
 #include "platform/Shell.h"
 
+#include <algorithm>
+
 namespace tavolin {
 
 // Quotes work as in a POSIX shell: '...' is literal, "..." keeps blanks and takes \" and \\,
@@ -8,7 +10,7 @@ namespace tavolin {
 // goes through the splitting: blanks or quotes inside it cannot make new words. Placeholders
 // inside '...' stay literal, and "%%" is a single '%'. A word made only of unquoted
 // placeholders that come out empty disappears; a quoted one ("%2") stays as an empty word.
-QStringList expandCommandLine(const QString &commandLine, const QStringList &arguments)
+QStringList expandCommandLine(const QString &commandLine, const QStringList &arguments, const NamedArguments &named)
 {
     enum class Quote { None, Single, Double };
 
@@ -45,6 +47,12 @@ QStringList expandCommandLine(const QString &commandLine, const QStringList &arg
                 if (index < arguments.size()) {
                     word.append(arguments.at(index));
                 }
+                started = true;
+                ++i;
+                continue;
+            }
+            if (const auto value = named.constFind(next); value != named.constEnd()) {
+                word.append(*value);
                 started = true;
                 ++i;
                 continue;
@@ -86,6 +94,27 @@ QStringList expandCommandLine(const QString &commandLine, const QStringList &arg
     // An unterminated quote runs to the end of the line.
     finishWord();
     return words;
+}
+
+bool commandUsesPlaceholder(const QString &commandLine, QChar letter)
+{
+    // A value no command line can hold shows where the placeholder was filled in.
+    const QString marker(QChar(0xFDD0));
+    const QStringList words = expandCommandLine(commandLine, {}, {{letter, marker}});
+    return std::any_of(words.cbegin(), words.cend(), [&](const QString &word) {
+        return word.contains(marker);
+    });
+}
+
+QString joinCommandLine(const QStringList &words)
+{
+    QStringList quoted;
+    for (QString word : words) {
+        // A quote cannot stand inside '...': close, add it escaped, open again.
+        word.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+        quoted.append(QLatin1Char('\'') + word + QLatin1Char('\''));
+    }
+    return quoted.join(QLatin1Char(' '));
 }
 
 } // namespace tavolin

@@ -2,6 +2,7 @@
 
 #include "common/Result.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -63,7 +64,17 @@ private:
     QSet<qint64> m_own;
 };
 
-// Splits a command line into words and fills in %1..%9 (each argument stays one word).
-QStringList expandCommandLine(const QString &commandLine, const QStringList &arguments);
+// Values of the lettered placeholders of a command line: 'p' fills in %p.
+using NamedArguments = QHash<QChar, QString>;
+
+// Splits a command line into words and fills in %1..%9 and the lettered placeholders given in
+// `named` (each value stays within its word). A letter not given stays as it is written.
+QStringList expandCommandLine(
+    const QString &commandLine, const QStringList &arguments, const NamedArguments &named = {});
+// Whether the command line holds the placeholder %`letter` where it would be filled in.
+bool commandUsesPlaceholder(const QString &commandLine, QChar letter);
+// A command line that expandCommandLine() splits back into exactly `words`: each word is
+// single-quoted, so nothing in it is read as a placeholder, a quote or a separator.
+QString joinCommandLine(const QStringList &words);
 
 } // namespace tavolin

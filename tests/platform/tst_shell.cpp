@@ -76,6 +76,46 @@ private Q_SLOTS:
         QCOMPARE(expandCommandLine(line, arguments), words);
     }
 
+    void fillsInNamedPlaceholders_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("words");
+        QTest::addColumn<bool>("uses");
+
+        const QString profile = QStringLiteral("/p/a b' \"%1%p");
+        QTest::newRow("inside a word, the value kept whole")
+            << QStringLiteral("chromium --user-data-dir=%p %1")
+            << QStringList{QStringLiteral("chromium"), QStringLiteral("--user-data-dir=") + profile,
+                   QStringLiteral("u")}
+            << true;
+        QTest::newRow("a word of its own") << QStringLiteral("firefox-esr --profile %p --no-remote %1")
+                                           << QStringList{QStringLiteral("firefox-esr"), QStringLiteral("--profile"),
+                                                  profile, QStringLiteral("--no-remote"), QStringLiteral("u")}
+                                           << true;
+        QTest::newRow("literal in single quotes and after %%")
+            << QStringLiteral("prog '%p' %%p %1")
+            << QStringList{QStringLiteral("prog"), QStringLiteral("%p"), QStringLiteral("%p"), QStringLiteral("u")}
+            << false;
+        QTest::newRow("other letters stay")
+            << QStringLiteral("prog %q %1")
+            << QStringList{QStringLiteral("prog"), QStringLiteral("%q"), QStringLiteral("u")} << false;
+    }
+
+    void fillsInNamedPlaceholders()
+    {
+        QFETCH(QString, line);
+        QFETCH(QStringList, words);
+        QFETCH(bool, uses);
+        const QString profile = QStringLiteral("/p/a b' \"%1%p");
+        const QStringList expanded = expandCommandLine(line, {QStringLiteral("u")}, {{QLatin1Char('p'), profile}});
+        QCOMPARE(expanded, words);
+        QCOMPARE(commandUsesPlaceholder(line, QLatin1Char('p')), uses);
+        // Joined again, the words come back as they are, whatever they hold.
+        QCOMPARE(expandCommandLine(
+                     joinCommandLine(expanded), {QStringLiteral("x")}, {{QLatin1Char('p'), QStringLiteral("y")}}),
+            words);
+    }
+
     void runsACommandDetached()
     {
         QTemporaryDir dir;
