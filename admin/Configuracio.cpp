@@ -625,7 +625,7 @@ void TfrmConfiguracio::Image2Click()
         QStringLiteral("ajudaconfiguracio/") + language->helpFolder.toString() + QStringLiteral("/index.htm"));
     Platform &platform = m_terminal.platform();
     // The shell logs a program that cannot start; the operator may try again.
-    std::ignore = platform.shell->runCommand(platform.config.browserCommand(), {page}, {}, WindowMode::Maximised);
+    std::ignore = startBrowser(platform, {page});
 }
 
 void TfrmConfiguracio::imgApagaClick()

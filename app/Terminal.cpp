@@ -430,7 +430,7 @@ void Terminal::openCustomerHelp()
     const QString page =
         path(QStringLiteral("ajuda/") + language->helpFolder.toString() + QStringLiteral("/index.htm"));
     // The shell logs a program that cannot start; the customer may try again.
-    std::ignore = m_platform.shell->runCommand(m_platform.config.browserCommand(), {page}, {}, WindowMode::Maximised);
+    std::ignore = startBrowser(m_platform, {page});
 }
 
 bool Terminal::customerDialogShowing() const

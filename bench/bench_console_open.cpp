@@ -49,7 +49,9 @@ bool prepareController(const QString &controller)
     if (!platform.open(QIODevice::WriteOnly) || !settings.open(QIODevice::WriteOnly)) {
         return false;
     }
-    platform.write(QStringLiteral("[folders]\ndocuments=%1/docs\ndesktop=%1/desk\n").arg(controller).toUtf8());
+    platform.write(QStringLiteral("[folders]\ndocuments=%1/docs\ndesktop=%1/desk\nwipe=\nprofiles=%1/profiles\n")
+                       .arg(controller)
+                       .toUtf8());
     settings.write("[settings]\r\nidioma=esp\r\ndura=30\r\nMoneda=EUR\r\n[correu]\r\nINDEXPERIODE=2\r\n");
     return true;
 }

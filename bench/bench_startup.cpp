@@ -54,7 +54,7 @@ void prepareController(const QString &controller, bool upgraded)
     CopiaElement(sourceDir() + QStringLiteral("/dist/idiomes"), controller);
     QFile platform(controller + QStringLiteral("/tavolin-platform.ini"));
     platform.open(QIODevice::WriteOnly);
-    platform.write(QStringLiteral("[serial]\nCOM1=%1\n[folders]\ndocuments=%2/docs\ndesktop=%2/desk\n")
+    platform.write(QStringLiteral("[serial]\nCOM1=%1\n[folders]\ndocuments=%2/docs\ndesktop=%2/desk\nwipe=\n")
                        .arg(acceptorDevice, controller)
                        .toUtf8());
     platform.close();

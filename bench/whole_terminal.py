@@ -105,6 +105,7 @@ class Sandbox:
         with open(f"{d}/controller/tavolin-platform.ini", "w") as f:
             f.write(f"[serial]\nCOM1={d}/tty-kiosk\n[folders]\ndocuments={d}/home/documents\n"
                     f"desktop={d}/home/desktop\ncdburn={d}/cdburn\npolicies={d}/policies.ini\n"
+                    f"wipe={d}/home/Downloads\nprofiles={d}/profiles\n"
                     f"[commands]\nreboot=true\n[process]\nscope=descendants\n[print]\nserver={cups}/cups.sock\n")
 
     def fresh_settings(self):

@@ -54,6 +54,9 @@ constexpr int WindowCloseWaitMsecs = 300;
 constexpr int StartButtonPixelSize = 15;
 constexpr int StartButtonSmallestPixelSize = 10;
 constexpr int ClockPanelWidth = 164;
+// The ended programs get this long to be gone before their files are deleted; past the process
+// table's grace time they have been killed.
+constexpr int ProgramsEndWaitMsecs = 2000;
 
 // Programs that survive the end of a session (compared without ".exe", in lower case).
 const char *const KeptPrograms[] = {
@@ -81,6 +84,32 @@ programnames::ProgramList keptPrograms(const PlatformConfig &config)
     }
     kept.add(config.sessionPrograms());
     return kept;
+}
+
+// The audit line of a wipe: counts only, no file names.
+QString wipeSummary(const WipeTally &folders, const WipeTally &profiles)
+{
+    return QStringLiteral("emptied %1 folders (%2 items), removed %3 browser profiles (%4 items); "
+                          "could not remove %5 items, refused %6 paths")
+        .arg(folders.folders)
+        .arg(folders.removed)
+        .arg(profiles.folders)
+        .arg(profiles.removed)
+        .arg(folders.failed + profiles.failed)
+        .arg(folders.refused + profiles.refused);
+}
+
+void addReport(WipeTally &tally, const QString &folder, const FolderCleanReport &report)
+{
+    if (report.refused) {
+        ++tally.refused;
+        return;
+    }
+    if (QFileInfo(folder).isDir()) {
+        ++tally.folders;
+    }
+    tally.removed += report.removed;
+    tally.failed += report.failed;
 }
 
 bool isKeptWindow(const QString &title)
@@ -346,6 +375,7 @@ void TfrmMenuPrincipal::PreparaTerminal()
     // that no tick credited yet. Restored credit is that customer's session going on: when it
     // runs out, their programs and files must go like any other session's.
     setRemainingTime(m_terminal.settings().readTime(keys::settings, keys::tempsRestant, 0));
+    clearTracesAtStart();
     SesioOberta = hasCredit() ? -1 : 0;
     m_acceptor->takeBackRecorded();
     if (!failedStep.isEmpty()) {
@@ -539,6 +569,8 @@ void TfrmMenuPrincipal::LlegeixMoneder()
         QList<IniFile::Change> credited;
         // A session begins.
         if (!hasCredit() && !coin->isServiceCode()) {
+            // A new customer never gets the browser profile of one whose time ran out unended.
+            platform.browserProfiles.beginSession();
             credited.append({keys::settings, keys::contaconexions,
                 QString::number(settings.readInteger(keys::settings, keys::contaconexions, 0) + 1)});
         }
@@ -670,13 +702,16 @@ void TfrmMenuPrincipal::TancaSesio()
     // End every program of the customer's that is not on the keep list.
     const programnames::ProgramList kept = keptPrograms(platform.config);
     const QList<ProcessInfo> processes = platform.processes->snapshot();
+    QList<ProcessInfo> ending;
     for (const ProcessInfo &process : processes) {
         if (kept.contains(process.programName, process.nameCut)) {
             continue;
         }
         // A program that ended by itself meanwhile is no failure.
         const Status ended = platform.processes->terminate(process);
-        if (!ended && ended.kind() != ErrorKind::Gone) {
+        if (ended) {
+            ending.append(process);
+        } else if (ended.kind() != ErrorKind::Gone) {
             qCWarning(lcKiosk).noquote() << "could not end" << process.pid << process.executableName << ended.error();
         }
     }
@@ -694,13 +729,42 @@ void TfrmMenuPrincipal::TancaSesio()
             std::ignore = windows->closeWindow(window.id, WindowCloseWaitMsecs);
         }
     }
-    // Nothing of this customer is left for the next one.
-    if (ConsoleSettings *console = m_terminal.console()) {
-        BuidaCarpeta(console->documentsFolder());
-        BuidaCarpeta(console->desktopFolder());
+    // Nothing of this customer is left for the next one. The files go once their programs
+    // are gone: a browser still running would write its profile again.
+    if (!ending.isEmpty() && !platform.processes->waitUntilEnded(ending, ProgramsEndWaitMsecs)) {
+        qCWarning(lcKiosk) << "programs of the session still run; their files are deleted anyway";
     }
+    WipeTally folders;
+    if (ConsoleSettings *console = m_terminal.console()) {
+        for (const QString &folder : {console->documentsFolder(), console->desktopFolder()}) {
+            addReport(folders, folder, BuidaCarpeta(folder));
+        }
+    }
+    folders += wipeListed(platform.config.wipeList());
+    const WipeTally profiles = platform.browserProfiles.removeAll();
+    qCInfo(lcCoins).noquote() << "session end:" << wipeSummary(folders, profiles);
     m_terminal.closeStartMenu();
     TmMostraFormularis->start();
+}
+
+void TfrmMenuPrincipal::clearTracesAtStart()
+{
+    Platform &platform = m_terminal.platform();
+    if (!commandUsesPlaceholder(platform.config.browserCommand(), QLatin1Char('p'))) {
+        qCWarning(lcKiosk) << "the browser command names no profile folder (%p): the browser's history, cookies "
+                              "and logins outlive every session";
+    }
+    // A crash leaves the last session's files behind. A restored credit is that session going
+    // on: it keeps its profile and its files until it ends.
+    WipeTally folders;
+    WipeTally profiles;
+    if (hasCredit()) {
+        profiles = platform.browserProfiles.removeOrphans();
+    } else {
+        profiles = platform.browserProfiles.removeAll();
+        folders = wipeListed(platform.config.wipeList());
+    }
+    qCInfo(lcCoins).noquote() << "start-up:" << wipeSummary(folders, profiles);
 }
 
 void TfrmMenuPrincipal::TmMostraFormularisTimer()
@@ -782,8 +846,7 @@ void TfrmMenuPrincipal::imgCarpetaTreballClick()
 void TfrmMenuPrincipal::imgIexploreClick()
 {
     // The shell logs a program that cannot start; the customer may try again.
-    std::ignore = m_terminal.platform().shell->runCommand(
-        m_terminal.platform().config.browserCommand(), {}, {}, WindowMode::Maximised);
+    std::ignore = startBrowser(m_terminal.platform(), {});
 }
 
 void TfrmMenuPrincipal::imgVolClick()

@@ -137,6 +137,8 @@ private:
     void FormShow();
     void placeClockLabels(int screenWidth);
     void restartNow();
+    // Removes what a crash left of earlier sessions, before the first customer.
+    void clearTracesAtStart();
     void openConsole();
 
     Terminal &m_terminal;

@@ -29,7 +29,7 @@ bool openPage(Platform &platform, const QString &address)
         qCWarning(lcMenuLauncher) << "refused an address that would read as a browser option";
         return false;
     }
-    return bool(platform.shell->runCommand(platform.config.browserCommand(), {page}, {}, WindowMode::Maximised));
+    return bool(startBrowser(platform, {page}));
 }
 
 bool startProgram(

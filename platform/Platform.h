@@ -2,6 +2,7 @@
 
 #include "platform/CdBurner.h"
 #include "platform/Clock.h"
+#include "platform/CustomerTraces.h"
 #include "platform/DesktopLock.h"
 #include "platform/FtpEngine.h"
 #include "platform/Mailer.h"
@@ -25,9 +26,12 @@ struct Platform
 {
     explicit Platform(const QString &controllerFolder)
         : config(controllerFolder)
+        , browserProfiles(config.profilesFolder())
     { }
 
     PlatformConfig config;
+    // The browser's per-session profile folders ([folders] profiles).
+    BrowserProfiles browserProfiles;
     std::unique_ptr<Clock> clock;
     std::unique_ptr<ProcessTable> processes;
     std::unique_ptr<Shell> shell;

@@ -1,6 +1,7 @@
 #include "platform/PlatformConfig.h"
 
 #include "common/ProgramNames.h"
+#include "platform/Shell.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -105,6 +106,29 @@ QString PlatformConfig::policiesFile() const
     return pathValue("folders", "policies",
         QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
             QLatin1String("/tavolin/policies.ini"));
+}
+
+QString PlatformConfig::profilesFolder() const
+{
+    return pathValue("folders", "profiles", QStringLiteral("profiles"));
+}
+
+QStringList PlatformConfig::wipeList() const
+{
+    const auto raw = m_document.value(QStringLiteral("folders"), QStringLiteral("wipe"));
+    if (!raw) {
+        return {QStandardPaths::writableLocation(QStandardPaths::DownloadLocation),
+            QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QLatin1String("/thumbnails"),
+            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                QLatin1String("/recently-used.xbel")};
+    }
+    QStringList paths;
+    for (const QString &word : expandCommandLine(*raw, {})) {
+        if (!word.trimmed().isEmpty()) {
+            paths.append(absolute(word));
+        }
+    }
+    return paths;
 }
 
 QString PlatformConfig::browserCommand() const

@@ -40,6 +40,13 @@ public:
     // 0: no limit but the disk's).
     qint64 cdImageCapacityBytes() const;
     QString policiesFile() const;
+    // [folders] profiles: where the browser's per-session profile folders are made (default: the
+    // controller's folder + "profiles"). Only folders named like a profile are ever removed there.
+    QString profilesFolder() const;
+    // [folders] wipe: further folders the session end empties and files it removes, as words
+    // (quotes keep blanks); a blank value lists none. Default: the XDG download folder, the
+    // thumbnail cache and the recent-files list.
+    QStringList wipeList() const;
 
     QString browserCommand() const;
     QString fileManagerCommand() const;

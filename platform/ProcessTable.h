@@ -40,6 +40,9 @@ public:
     virtual Status terminate(const ProcessInfo &process) = 0;
     // Hands unused heap memory back to the system.
     virtual void trimWorkingSet() = 0;
+    // Waits until none of `processes` runs any more (a pid now naming a newer process counts as
+    // ended), for at most `timeoutMsecs`. True when they all ended in time. Watches snapshots.
+    virtual bool waitUntilEnded(const QList<ProcessInfo> &processes, int timeoutMsecs);
 
     // Program names compare in lower case with a trailing ".exe" ignored: "Explorer.EXE" == "explorer".
     static QString normalisedName(const QString &name);

@@ -81,7 +81,7 @@ public:
         writeFile(controller + QStringLiteral("/infoTavolin.ini"), "[settings]\r\ndura=30\r\n");
         writeFile(controller + QStringLiteral("/tavolin-platform.ini"),
             QStringLiteral("[serial]\nCOM1=%1\n[folders]\ndocuments=%2/docs\ndesktop=%2/desk\ncdburn=%2/cd\n"
-                           "policies=%2/policies.ini\n[process]\nscope=descendants\n")
+                           "policies=%2/policies.ini\nwipe=\nprofiles=%2/profiles\n[process]\nscope=descendants\n")
                 .arg(QString::fromLocal8Bit(::ptsname(m_master)), m_dir.path())
                 .toUtf8());
         m_platform = quietPlatform(controller);

@@ -32,8 +32,11 @@ class KioskRig
 public:
     // `settings` is the initial infoTavolin.ini ("[settings]" lines).
     // `adjust` may replace parts of the platform before the terminal starts on it.
+    // `editPlatform` may change the platform file's text before it is written.
     explicit KioskRig(const QByteArray &settings = "[settings]\r\ndura=30\r\n",
-        const std::function<void(TestPlatform &)> &adjust = {})
+        const std::function<void(TestPlatform &)> &adjust = {},
+        const std::function<void(const TestFolder &, QString &)> &editPlatform = {})
+        : m_adjust(adjust)
     {
         if (!installDeliveredFiles(folder) || !folder.write(QStringLiteral("controller/infoTavolin.ini"), settings)) {
             return;
@@ -42,23 +45,24 @@ public:
         QString platformText = QString::fromUtf8(folder.read(platformFile));
         platformText.replace(QRegularExpression(QStringLiteral("^COM1=.*$"), QRegularExpression::MultilineOption),
             QStringLiteral("COM1=") + devicePath());
+        if (editPlatform) {
+            editPlatform(folder, platformText);
+        }
         if (!plugIn() || !folder.write(platformFile, platformText.toUtf8())) {
             return;
         }
-        test = std::make_unique<TestPlatform>(folder);
-        if (adjust) {
-            adjust(*test);
-        }
-        terminal = std::make_unique<Terminal>(folder.controllerFolder(), *test->platform);
-        if (terminal->start() != Terminal::StartOutcome::Running || !terminal->menuPrincipal() ||
-            !terminal->configuracio()) {
-            return;
-        }
-        bar = terminal->menuPrincipal();
-        // The test drives the tick and the daily timer; the clock itself keeps counting.
-        bar->TmHora->stop();
-        bar->TmHoraDiaria->stop();
-        ready = true;
+        ready = startTerminal();
+    }
+
+    // A new terminal over the same folder, as after a crash or a restart of the program: the
+    // old one goes without ending its session.
+    bool restart()
+    {
+        terminal.reset();
+        bar = nullptr;
+        test.reset();
+        ready = startTerminal();
+        return ready;
     }
 
     ~KioskRig() { terminal.reset(); }
@@ -86,6 +90,27 @@ public:
     std::unique_ptr<Terminal> terminal;
     TfrmMenuPrincipal *bar = nullptr;
     bool ready = false;
+
+private:
+    bool startTerminal()
+    {
+        test = std::make_unique<TestPlatform>(folder);
+        if (m_adjust) {
+            m_adjust(*test);
+        }
+        terminal = std::make_unique<Terminal>(folder.controllerFolder(), *test->platform);
+        if (terminal->start() != Terminal::StartOutcome::Running || !terminal->menuPrincipal() ||
+            !terminal->configuracio()) {
+            return false;
+        }
+        bar = terminal->menuPrincipal();
+        // The test drives the tick and the daily timer; the clock itself keeps counting.
+        bar->TmHora->stop();
+        bar->TmHoraDiaria->stop();
+        return true;
+    }
+
+    std::function<void(TestPlatform &)> m_adjust;
 };
 
 // True once `pid` has ended (reaped, or a zombie, which is reaped here).

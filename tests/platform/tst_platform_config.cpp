@@ -39,6 +39,12 @@ private Q_SLOTS:
             QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                 QStringLiteral("/tavolin/policies.ini"));
         QCOMPARE(config.browserCommand(), QStringLiteral("x-www-browser %1"));
+        QCOMPARE(config.profilesFolder(), c + QStringLiteral("/profiles"));
+        QCOMPARE(config.wipeList(),
+            (QStringList{QStandardPaths::writableLocation(QStandardPaths::DownloadLocation),
+                QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/thumbnails"),
+                QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                    QStringLiteral("/recently-used.xbel")}));
         QCOMPARE(config.fileManagerCommand(), QStringLiteral("xdg-open %1"));
         QCOMPARE(config.volumeCommand(), QStringLiteral("pavucontrol"));
         QCOMPARE(config.editorCommand(), QStringLiteral("xdg-open %1"));
@@ -82,6 +88,8 @@ private Q_SLOTS:
             "COM1 = /dev/ttyUSB0\r\n"
             "com2=/dev/ttyACM1\r\n"
             "[folders]\r\n"
+            "profiles=/var/lib/kiosk/profiles\r\n"
+            "wipe=/srv/kiosk/Downloads \"/srv/kiosk/My Files\" cache/thumbnails\r\n"
             "documents=/srv/kiosk/Mis documentos\r\n"
             "desktop=/srv/kiosk/Escritorio\r\n"
             "media=/media/cdrom/~TAVO~\r\n"
@@ -132,6 +140,10 @@ private Q_SLOTS:
         QCOMPARE(config.cdBurnFolder(), c + QStringLiteral("/staging"));
         QCOMPARE(config.policiesFile(), QStringLiteral("/srv/kiosk/policies.ini"));
         QCOMPARE(config.browserCommand(), QStringLiteral("firefox-esr --kiosk %1"));
+        QCOMPARE(config.profilesFolder(), QStringLiteral("/var/lib/kiosk/profiles"));
+        QCOMPARE(config.wipeList(),
+            (QStringList{QStringLiteral("/srv/kiosk/Downloads"), QStringLiteral("/srv/kiosk/My Files"),
+                c + QStringLiteral("/cache/thumbnails")}));
         QCOMPARE(config.fileManagerCommand(), QStringLiteral("pcmanfm %1"));
         QCOMPARE(config.volumeCommand(), QStringLiteral("alsamixer"));
         QCOMPARE(config.editorCommand(), QStringLiteral("mousepad %1"));
@@ -170,13 +182,16 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         QVERIFY(writePlatformFile(dir,
-            "[serial]\nCOM1=\n[folders]\ndocuments=  \nmedia=\n[programs]\nbrowser=\n"
+            "[serial]\nCOM1=\n[folders]\ndocuments=  \nmedia=\nwipe= \nprofiles=\n[programs]\nbrowser=\n"
             "[commands]\nreboot=\n[process]\nscope=everything\nkeep=\n[regional]\ndecimal=\n[update]\npublickey=\n"));
         const PlatformConfig config(dir.path());
         QCOMPARE(config.serialDevice(QStringLiteral("COM1")), QStringLiteral("/dev/ttyS0"));
         QCOMPARE(config.documentsFolder(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
         QCOMPARE(config.mediaFolder(), dir.path());
         QCOMPARE(config.browserCommand(), QString());
+        // A blank wipe list is a choice too: nothing more is emptied.
+        QCOMPARE(config.wipeList(), QStringList());
+        QCOMPARE(config.profilesFolder(), dir.path() + QStringLiteral("/profiles"));
         QCOMPARE(config.rebootCommand(), QString());
         QCOMPARE(config.processScope(), ProcessScope::Descendants);
         // An empty keep list is a choice: the user scope then keeps nothing of the session.

@@ -22,11 +22,14 @@ TestFolder::TestFolder()
                                             "media=%3\n"
                                             "cdburn=%4\n"
                                             "policies=%5\n"
+                                            // Nothing of the test's home is emptied.
+                                            "wipe=\n"
+                                            "profiles=%8\n"
                                             "[commands]\n"
                                             "reboot=sh -c \"echo restart >> %6\"\n")
                                  .arg(documentsFolder(), desktopFolder(), controllerFolder(), stagingFolder(),
                                      m_dir.filePath(QStringLiteral("policies.ini")), restartLog(),
-                                     m_dir.filePath(QStringLiteral("no-coin-acceptor")))
+                                     m_dir.filePath(QStringLiteral("no-coin-acceptor")), profilesFolder())
         // Letting go of a share only shows up among the recorded commands ("%1" is the mount point).
         + QStringLiteral("unmapshare=echo unmap %1\n"
                          "[process]\n"
@@ -37,6 +40,7 @@ TestFolder::TestFolder()
                          "[cdburn]\n"
                          "target=stdio:") +
         cdImage() + QStringLiteral("\n");
+
     write(QStringLiteral("controller/tavolin-platform.ini"), platform.toUtf8());
 }
 

@@ -18,6 +18,7 @@ public:
     QString controllerFolder() const { return m_dir.filePath(QStringLiteral("controller")); }
     QString documentsFolder() const { return m_dir.filePath(QStringLiteral("home/documents")); }
     QString desktopFolder() const { return m_dir.filePath(QStringLiteral("home/desktop")); }
+    QString profilesFolder() const { return m_dir.filePath(QStringLiteral("profiles")); }
     QString stagingFolder() const { return m_dir.filePath(QStringLiteral("cdburn")); }
     // The CD recorder of the platform file writes this image file.
     QString cdImage() const { return m_dir.filePath(QStringLiteral("cd/image.iso")); }
