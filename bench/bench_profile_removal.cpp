@@ -1,6 +1,6 @@
 // Removing a browser profile of 5,000 files (about a day of Chromium: a disk cache, a code cache,
 // service-worker caches, databases) at the session end, beside `rm -rf` of the same tree in the
-// same run. Each iteration builds the tree afresh outside the timing.
+// same run. Each iteration builds the tree afresh, and flushes it to disk, outside the timing.
 #include "platform/CustomerTraces.h"
 
 #include <QByteArray>
@@ -71,7 +71,16 @@ bool buildProfile(const QString &profile)
             }
         }
     }
-    return made == Files;
+    if (made != Files) {
+        return false;
+    }
+    // A day's profile has long been on disk: its writing is not charged to the removal.
+    const int fd = ::open(QFile::encodeName(profile).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::syncfs(fd) == 0;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return synced;
 }
 
 void profileRemoval(benchmark::State &state)
@@ -133,7 +142,7 @@ void rmRf(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(profileRemoval)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20)->Repetitions(3);
-BENCHMARK(rmRf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20)->Repetitions(3);
+BENCHMARK(profileRemoval)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10)->Repetitions(3);
+BENCHMARK(rmRf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10)->Repetitions(3);
 
 BENCHMARK_MAIN();

@@ -134,8 +134,9 @@ WipeTally BrowserProfiles::remove(bool keepRecorded)
             removeFile(recordFile());
         }
     }
-    const QFileInfo root(m_root);
-    if (m_root.isEmpty() || root.isSymLink() || !root.isDir()) {
+    // The root is the operator's choice and may be a link (to a memory file system, say);
+    // what lies in it is never followed.
+    if (m_root.isEmpty() || QDir::isRelativePath(m_root) || !QFileInfo(m_root).isDir()) {
         return tally;
     }
     const QFileInfoList entries =
