@@ -1,5 +1,6 @@
 #include "common/funcions.h"
 
+#include "platform/FileCopy.h"
 #include "platform/FolderWipe.h"
 
 #include <QDir>
@@ -72,17 +73,22 @@ bool copyInto(const QFileInfo &source, const QString &targetFolder)
         }
         return ok;
     }
-    if (QFileInfo::exists(target)) {
+    const QFileInfo existing(target);
+    if (existing.exists() || existing.isSymLink()) {
         // Copying a file onto itself: removing the target would lose it.
-        if (QFileInfo(target).canonicalFilePath() == source.canonicalFilePath()) {
+        if (!existing.isSymLink() && existing.canonicalFilePath() == source.canonicalFilePath()) {
             return true;
         }
         // Removing needs only write access to the folder. The file's own mode is
         // left alone: it may be shared through a hard link with a file outside the
-        // customer's folders.
+        // customer's folders. A link goes as a link.
         QFile::remove(target);
     }
-    return QFile::copy(source.absoluteFilePath(), target);
+    const Status copied = copyFile(source.absoluteFilePath(), target);
+    if (!copied) {
+        qCWarning(lcFolders) << copied.error();
+    }
+    return copied.ok();
 }
 
 } // namespace

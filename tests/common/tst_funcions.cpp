@@ -1,4 +1,5 @@
 #include "common/funcions.h"
+#include "platform/FileCopy.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -480,6 +481,71 @@ private Q_SLOTS:
         QVERIFY(CopiaElement(path(u"docs"_s), m_root->path()));
         QCOMPARE(listTree(path(u"docs"_s)), QStringList({u"carta.doc"_s}));
         QCOMPARE(fileBytes(path(u"docs/carta.doc"_s)), QByteArray("x"));
+    }
+
+    // Longer than one pass of the kernel copy, with an odd length; the copy keeps the mode and
+    // the times. From another file system the data is read and written instead.
+    void copiesLargeFilesWithModeAndTimes_data()
+    {
+        QTest::addColumn<QString>("sourceFolder");
+        QTest::newRow("same file system") << QString();
+        QTest::newRow("from another file system") << u"/dev/shm"_s;
+    }
+
+    void copiesLargeFilesWithModeAndTimes()
+    {
+        QFETCH(QString, sourceFolder);
+        std::unique_ptr<QTemporaryDir> elsewhere;
+        if (!sourceFolder.isEmpty()) {
+            if (!QFileInfo(sourceFolder).isDir()) {
+                QSKIP("no second file system here");
+            }
+            elsewhere = std::make_unique<QTemporaryDir>(sourceFolder + u"/tst_funcions-XXXXXX"_s);
+            QVERIFY(elsewhere->isValid());
+        }
+        const QString source = elsewhere ? elsewhere->filePath(u"big.bin"_s) : path(u"src/big.bin"_s);
+        QByteArray bytes((17 << 20) + 13, Qt::Uninitialized);
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            bytes[i] = char((i * 7919) >> 3);
+        }
+        QVERIFY(writeFile(source, bytes));
+        QVERIFY(setMode(source, 0640));
+        const struct timespec times[2] = {{1000000000, 0}, {1200000000, 500}};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(source).constData(), times, 0), 0);
+
+        const QString target = path(u"dest"_s);
+        QVERIFY(CopiaElement(source, target));
+        QCOMPARE(fileBytes(target + u"/big.bin"_s), bytes);
+        QCOMPARE(modeOf(target + u"/big.bin"_s), mode_t(0640));
+        struct stat st
+        { };
+        QCOMPARE(::stat(QFile::encodeName(target + u"/big.bin"_s).constData(), &st), 0);
+        QCOMPARE(st.st_mtim.tv_sec, times[1].tv_sec);
+        QCOMPARE(st.st_mtim.tv_nsec, times[1].tv_nsec);
+    }
+
+    // The copy never writes through a link at the destination: copyFile refuses any name that is
+    // there, and CopiaElement replaces a link by the file, leaving what it pointed at alone.
+    void linksAtTheDestinationAreNeverFollowed()
+    {
+        QVERIFY(writeFile(path(u"src/carta.doc"_s), "carta"));
+        QVERIFY(writeFile(path(u"outside/kept.txt"_s), "kept"));
+        QVERIFY(QDir().mkpath(path(u"dest"_s)));
+        const QString toFile = path(u"dest/to-file"_s);
+        const QString dangling = path(u"dest/carta.doc"_s);
+        QVERIFY(QFile::link(path(u"outside/kept.txt"_s), toFile));
+        QVERIFY(QFile::link(path(u"outside/made.txt"_s), dangling));
+
+        QVERIFY(!copyFile(path(u"src/carta.doc"_s), toFile).ok());
+        QVERIFY(!copyFile(path(u"src/carta.doc"_s), dangling).ok());
+        QVERIFY(!copyFile(path(u"src/carta.doc"_s), path(u"outside/kept.txt"_s)).ok());
+        QCOMPARE(fileBytes(path(u"outside/kept.txt"_s)), QByteArray("kept"));
+        QVERIFY(!QFileInfo::exists(path(u"outside/made.txt"_s)));
+
+        QVERIFY(CopiaElement(path(u"src/carta.doc"_s), path(u"dest"_s)));
+        QVERIFY(!QFileInfo(dangling).isSymLink());
+        QCOMPARE(fileBytes(dangling), QByteArray("carta"));
+        QVERIFY(!QFileInfo::exists(path(u"outside/made.txt"_s)));
     }
 
     void midaFitxer_data()
