@@ -58,6 +58,15 @@ Server &server()
     return s;
 }
 
+void report(benchmark::State &state, std::vector<double> &times)
+{
+    if (!times.empty()) {
+        std::sort(times.begin(), times.end());
+        state.counters["median_ms"] = times[times.size() / 2];
+        state.counters["max_ms"] = times.back();
+    }
+}
+
 void engineOperation(benchmark::State &state, bool put)
 {
     QTemporaryDir local;
@@ -83,11 +92,7 @@ void engineOperation(benchmark::State &state, bool put)
             break;
         }
     }
-    if (!times.empty()) {
-        std::sort(times.begin(), times.end());
-        state.counters["median_ms"] = times[times.size() / 2];
-        state.counters["max_ms"] = times.back();
-    }
+    report(state, times);
 }
 
 void curlOperations(benchmark::State &state, bool put)
@@ -148,7 +153,10 @@ void BM_SharedFileTransaction(benchmark::State &state)
         return;
     }
     int n = 0;
+    std::vector<double> times;
     for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
         SharedFileTransaction::Options options;
         options.owner = QStringLiteral("BENCH");
         SharedFileTransaction transaction(*session.value(), QStringLiteral("usuaris.ini"), options);
@@ -156,11 +164,13 @@ void BM_SharedFileTransaction(benchmark::State &state)
             contents = "[settings]\r\nn=" + QByteArray::number(++n) + "\r\n";
             return true;
         });
+        times.push_back(t.nsecsElapsed() / 1e6);
         if (!result.committed()) {
             state.SkipWithError(qPrintable(result.error.text));
             break;
         }
     }
+    report(state, times);
 }
 
 } // namespace
@@ -169,7 +179,7 @@ BENCHMARK(BM_EngineGet)->Iterations(Operations)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CurlCommandLineGet)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnginePut)->Iterations(Operations)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CurlCommandLinePut)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SharedFileTransaction)->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SharedFileTransaction)->Iterations(Operations)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
