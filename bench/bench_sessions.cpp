@@ -234,6 +234,30 @@ void BM_Purge1000(benchmark::State &state)
 }
 BENCHMARK(BM_Purge1000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// What the file system alone takes to delete the same 1000 folders: `rm -rf` of a folder holding
+// them, in the same run (the purge's removals cost at least this).
+void BM_RemoveFoldersRmRf(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        const QString top = dir.filePath(QStringLiteral("aside"));
+        for (int i = 0; i < 1000; ++i) {
+            const QString folder = top + QStringLiteral("/Carpeta de trabajou%1").arg(i);
+            QDir().mkpath(folder);
+            QFile file(folder + QStringLiteral("/notes.txt"));
+            file.open(QIODevice::WriteOnly);
+            file.write("notes");
+        }
+        state.ResumeTiming();
+        if (QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), top}) != 0) {
+            state.SkipWithError("rm failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_RemoveFoldersRmRf)->Unit(benchmark::kMillisecond)->Iterations(10);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -1,6 +1,6 @@
 #include "net/SharedFile.h"
 
-#include "common/IniFile.h"
+#include "platform/DurableWrite.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -316,7 +316,8 @@ void SharedFileTransaction::keepLocalCopy(const QByteArray &contents) const
     if (m_options.localCopy.isEmpty()) {
         return;
     }
-    const Status written = writeFileAtomically(m_options.localCopy, contents, true);
+    // Only a copy: the server holds the file, so the customer need not wait for the disk's flush.
+    const Status written = replaceFileContents(m_options.localCopy, contents, true);
     if (!written) {
         qCWarning(lcSharedFile).noquote() << written.error();
     }

@@ -12,5 +12,8 @@ namespace tavolin {
 // A new file gets mode 0600 when `ownerOnly`, else 0644; an existing file keeps its mode
 // (narrowed to 0600 when `ownerOnly`).
 Status writeFileDurably(const QString &path, const QByteArray &bytes, bool ownerOnly);
+// The same replacement without the flushes: readers see the old or the new file whole, but after
+// a power cut the old one may come back. For copies of data whose truth lives elsewhere.
+Status replaceFileContents(const QString &path, const QByteArray &bytes, bool ownerOnly);
 
 } // namespace tavolin

@@ -2,6 +2,7 @@
 
 #include "common/IniFile.h"
 #include "net/SharedFile.h"
+#include "platform/DurableWrite.h"
 #include "sessions/SessionRules.h"
 #include "sessions/UsuarisList.h"
 
@@ -150,7 +151,7 @@ void FtpSessionStore::keepLocalCopy(const QByteArray &contents) const
         return;
     }
     // It holds password hashes: readable by the kiosk user alone.
-    const Status written = writeFileAtomically(m_settings.localCopy, contents, true);
+    const Status written = replaceFileContents(m_settings.localCopy, contents, true);
     if (!written) {
         qCWarning(lcFtpStore).noquote() << written.error();
     }

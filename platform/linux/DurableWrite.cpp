@@ -35,9 +35,7 @@ bool writeAll(int fd, const QByteArray &bytes)
     return true;
 }
 
-} // namespace
-
-Status writeFileDurably(const QString &path, const QByteArray &bytes, bool ownerOnly)
+Status replaceFile(const QString &path, const QByteArray &bytes, bool ownerOnly, bool flush)
 {
     const QFileInfo info(path);
     const QByteArray target = QFile::encodeName(info.absoluteFilePath());
@@ -70,7 +68,7 @@ Status writeFileDurably(const QString &path, const QByteArray &bytes, bool owner
     if (!writeAll(fd, bytes)) {
         return fail("cannot write");
     }
-    if (::fsync(fd) != 0) {
+    if (flush && ::fsync(fd) != 0) {
         return fail("cannot flush");
     }
     if (::close(fd) != 0) {
@@ -83,12 +81,27 @@ Status writeFileDurably(const QString &path, const QByteArray &bytes, bool owner
         ::unlink(temp.constData());
         return s;
     }
+    if (!flush) {
+        return {};
+    }
     const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);
     }
     return {};
+}
+
+} // namespace
+
+Status writeFileDurably(const QString &path, const QByteArray &bytes, bool ownerOnly)
+{
+    return replaceFile(path, bytes, ownerOnly, true);
+}
+
+Status replaceFileContents(const QString &path, const QByteArray &bytes, bool ownerOnly)
+{
+    return replaceFile(path, bytes, ownerOnly, false);
 }
 
 } // namespace tavolin
