@@ -40,6 +40,7 @@ struct Fixture
         }
         writeFile(root.filePath("release/data.bin"), big);
         writeFile(root.filePath("release/setup"), "#!/bin/sh\n");
+        root.mkpath("controller/ftp"); // the key pair is written there
         ready = crypto::makeEd25519KeyPair(root.filePath("release.pem"), root.filePath("controller/ftp/release.pub")) &&
             release::signFolder(root.filePath("release"), "10", root.filePath("release.pem"));
         QDir(root.filePath("server")).mkpath("updates");
