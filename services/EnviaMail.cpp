@@ -1,6 +1,7 @@
 #include "services/EnviaMail.h"
 
 #include "app/Terminal.h"
+#include "app/WindowPolicy.h"
 #include "common/SettingsKeys.h"
 #include "common/funcions.h"
 #include "kiosk/Asistent.h"
@@ -20,7 +21,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -176,10 +176,7 @@ void TfrmEnviaMails::showEvent(QShowEvent *event)
 {
     FormShow();
     QDialog::showEvent(event);
-    // Centred on the screen, where the always-on-top bar cannot cover it.
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        move(screen->availableGeometry().center() - rect().center());
-    }
+    centreOnScreen(*this);
 }
 
 void TfrmEnviaMails::FormShow()

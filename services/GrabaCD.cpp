@@ -2,6 +2,7 @@
 
 #include "admin/Configuracio.h"
 #include "app/Terminal.h"
+#include "app/WindowPolicy.h"
 #include "common/SettingsKeys.h"
 #include "kiosk/Asistent.h"
 #include "kiosk/MenuPrincipal.h"
@@ -19,7 +20,6 @@
 #include <QLoggingCategory>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QTreeView>
 
 Q_LOGGING_CATEGORY(lcGrabaCD, "tavolin.grabacd")
@@ -197,9 +197,7 @@ TfrmGrabaCD::~TfrmGrabaCD() = default;
 void TfrmGrabaCD::showEvent(QShowEvent *event)
 {
     FormShow();
-    if (QScreen *screen = QApplication::primaryScreen()) {
-        move(screen->geometry().center() - rect().center());
-    }
+    centreOnScreen(*this);
     QDialog::showEvent(event);
 }
 

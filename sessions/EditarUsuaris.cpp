@@ -1,5 +1,6 @@
 #include "sessions/EditarUsuaris.h"
 
+#include "app/WindowPolicy.h"
 #include "data/Storage.h"
 #include "sessions/SessionRules.h"
 
@@ -10,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 
 namespace tavolin {
 
@@ -92,9 +92,7 @@ QDate TfrmEditarUsuaris::expiry() const
 void TfrmEditarUsuaris::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (QScreen *screen = QApplication::primaryScreen()) {
-        move(screen->geometry().center() - rect().center());
-    }
+    centreOnScreen(*this);
 }
 
 } // namespace tavolin

@@ -1,6 +1,7 @@
 #include "sessions/GuardarSesion.h"
 
 #include "app/Terminal.h"
+#include "app/WindowPolicy.h"
 #include "data/Storage.h"
 #include "menus/FormTextsCatalogue.h"
 #include "menus/Localiser.h"
@@ -77,7 +78,7 @@ TfrmGuardarSesion_::~TfrmGuardarSesion_() = default;
 void TfrmGuardarSesion_::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    centreOnScreen();
+    centreOnScreen(*this);
     FormShow();
 }
 

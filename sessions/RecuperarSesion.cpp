@@ -1,6 +1,7 @@
 #include "sessions/RecuperarSesion.h"
 
 #include "app/Terminal.h"
+#include "app/WindowPolicy.h"
 #include "menus/FormTextsCatalogue.h"
 #include "menus/Localiser.h"
 #include "sessions/KioskSession.h"
@@ -69,7 +70,7 @@ TfrmRecuperarSesion::~TfrmRecuperarSesion() = default;
 void TfrmRecuperarSesion::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    centreOnScreen();
+    centreOnScreen(*this);
     FormShow();
 }
 

@@ -1,6 +1,7 @@
 #include "sessions/SessionDialog.h"
 
 #include "app/Terminal.h"
+#include "app/WindowPolicy.h"
 #include "sessions/FolderCopy.h"
 #include "sessions/SavedSessions.h"
 #include "sessions/SessionRules.h"
@@ -11,7 +12,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 
 namespace tavolin {
 
@@ -108,13 +108,6 @@ bool SessionDialog::copyWithGauge(const QString &from, const QString &to)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         return !m_sessionEnded;
     });
-}
-
-void SessionDialog::centreOnScreen()
-{
-    if (QScreen *screen = QApplication::primaryScreen()) {
-        move(screen->geometry().center() - rect().center());
-    }
 }
 
 } // namespace tavolin

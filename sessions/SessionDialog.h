@@ -45,8 +45,6 @@ protected:
     // Copies the items of `from` into `to`, advancing the gauge after each; events other than
     // user input are handled between items, so the gauge moves and the kiosk's timers run.
     bool copyWithGauge(const QString &from, const QString &to);
-    void centreOnScreen();
-
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     SavedSessions &m_sessions;
