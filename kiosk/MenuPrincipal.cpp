@@ -269,59 +269,55 @@ void TfrmMenuPrincipal::FormCreate()
 {
     Platform &platform = m_terminal.platform();
     Shell &shell = *platform.shell;
-    try {
-        // The runtime libraries are part of this installation: nothing to copy from a CD.
-        for (const char *copy :
-            {"xcopy d:\\~TAVO~\\fce16.dll c:\\WINDOWS\\ /r /y", "xcopy d:\\~TAVO~\\fce32.dll c:\\WINDOWS\\ /r /y",
-                "xcopy d:\\~TAVO~\\AOSMTP.dll c:\\WINDOWS\\SYSTEM32\\ /r /y",
-                "xcopy d:\\~TAVO~\\QTINTF.dll c:\\WINDOWS\\SYSTEM32\\ /r /y"}) {
-            shell.skip(QLatin1String(copy));
-        }
-        ReiniciPendent = 0;
-        // The update account, written at every start; the file holds a password.
-        IniFile ftp = m_terminal.configFtp();
-        ftp.setPrivate(true);
-        // A failed write is logged by the accessor; the updater then keeps its previous account.
-        std::ignore = ftp.writeString(keys::settings, keys::servidor, platform.config.updateServer());
-        std::ignore = ftp.writeString(keys::settings, keys::usuari, platform.config.updateUser());
-        std::ignore = ftp.writeString(keys::settings, keys::contrasenya, platform.config.updatePassword());
-        CarregaIdioma();
-        if (QScreen *screen = QApplication::primaryScreen()) {
-            placeClockLabels(screen->geometry().width());
-        }
-        QApplication::setOverrideCursor(Qt::ArrowCursor);
-        stopClock();
-        TmMostraFormularis->stop();
-        const IniFile settings = m_terminal.settings();
-        const auto dura = Money::parse(settings.readString(keys::settings, keys::dura, QStringLiteral("0")));
-        m_minutesPerUnit = dura.value_or(Money());
-        m_portName = settings.readString(keys::settings, keys::COM, QStringLiteral("COM1"));
-        idiomaActual = settings.readString(keys::settings, keys::idioma, QStringLiteral("esp"));
-        Ruta = settings.readString(keys::settings, keys::ruta, m_terminal.path(QStringLiteral("BD")));
-        DirSesionsGuardades = settings.readString(keys::settings, keys::dirsesionsguardades, QString());
-        placeBar(settings.readInteger(keys::settings, keys::proteccio, 0) != 0);
-        if (!Ruta.endsWith(QLatin1Char('/'))) {
-            Ruta += QLatin1Char('/');
-        }
-        if (!DirSesionsGuardades.endsWith(QLatin1Char('/'))) {
-            DirSesionsGuardades += QLatin1Char('/');
-        }
-        SenseBaseDades = 0;
-        if (!QFileInfo::exists(Ruta + QStringLiteral("data.mdb"))) {
-            qCWarning(lcKiosk) << "no data.mdb in" << Ruta << "- asking for the database folder";
-            SenseBaseDades = -1;
-            m_terminal.askDatabaseFolder();
-            m_terminal.endProgram();
-        }
-        if (SenseBaseDades == 0) {
-            PreparaTerminal();
-        }
-        shell.skip(QStringLiteral("attrib +h -r -a -s ") + m_terminal.controllerFolder());
-        shell.skip(QStringLiteral("attrib +h -r -a -s ") + Ruta + QStringLiteral("data.mdb"));
-        shell.skip(QStringLiteral("attrib +h -r -a -s ") + DirSesionsGuardades + QStringLiteral("dataSesions.mdb"));
-    } catch (const std::exception &error) {
-        qCWarning(lcKiosk) << "start-up step failed:" << error.what();
+    // The runtime libraries are part of this installation: nothing to copy from a CD.
+    for (const char *copy :
+        {"xcopy d:\\~TAVO~\\fce16.dll c:\\WINDOWS\\ /r /y", "xcopy d:\\~TAVO~\\fce32.dll c:\\WINDOWS\\ /r /y",
+            "xcopy d:\\~TAVO~\\AOSMTP.dll c:\\WINDOWS\\SYSTEM32\\ /r /y",
+            "xcopy d:\\~TAVO~\\QTINTF.dll c:\\WINDOWS\\SYSTEM32\\ /r /y"}) {
+        shell.skip(QLatin1String(copy));
     }
+    ReiniciPendent = 0;
+    // The update account, written at every start; the file holds a password.
+    IniFile ftp = m_terminal.configFtp();
+    ftp.setPrivate(true);
+    // A failed write is logged by the accessor; the updater then keeps its previous account.
+    std::ignore = ftp.writeString(keys::settings, keys::servidor, platform.config.updateServer());
+    std::ignore = ftp.writeString(keys::settings, keys::usuari, platform.config.updateUser());
+    std::ignore = ftp.writeString(keys::settings, keys::contrasenya, platform.config.updatePassword());
+    CarregaIdioma();
+    if (QScreen *screen = QApplication::primaryScreen()) {
+        placeClockLabels(screen->geometry().width());
+    }
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    stopClock();
+    TmMostraFormularis->stop();
+    const IniFile settings = m_terminal.settings();
+    const auto dura = Money::parse(settings.readString(keys::settings, keys::dura, QStringLiteral("0")));
+    m_minutesPerUnit = dura.value_or(Money());
+    m_portName = settings.readString(keys::settings, keys::COM, QStringLiteral("COM1"));
+    idiomaActual = settings.readString(keys::settings, keys::idioma, QStringLiteral("esp"));
+    Ruta = settings.readString(keys::settings, keys::ruta, m_terminal.path(QStringLiteral("BD")));
+    DirSesionsGuardades = settings.readString(keys::settings, keys::dirsesionsguardades, QString());
+    placeBar(settings.readInteger(keys::settings, keys::proteccio, 0) != 0);
+    if (!Ruta.endsWith(QLatin1Char('/'))) {
+        Ruta += QLatin1Char('/');
+    }
+    if (!DirSesionsGuardades.endsWith(QLatin1Char('/'))) {
+        DirSesionsGuardades += QLatin1Char('/');
+    }
+    SenseBaseDades = 0;
+    if (!QFileInfo::exists(Ruta + QStringLiteral("data.mdb"))) {
+        qCWarning(lcKiosk) << "no data.mdb in" << Ruta << "- asking for the database folder";
+        SenseBaseDades = -1;
+        m_terminal.askDatabaseFolder();
+        m_terminal.endProgram();
+    }
+    if (SenseBaseDades == 0) {
+        PreparaTerminal();
+    }
+    shell.skip(QStringLiteral("attrib +h -r -a -s ") + m_terminal.controllerFolder());
+    shell.skip(QStringLiteral("attrib +h -r -a -s ") + Ruta + QStringLiteral("data.mdb"));
+    shell.skip(QStringLiteral("attrib +h -r -a -s ") + DirSesionsGuardades + QStringLiteral("dataSesions.mdb"));
 }
 
 void TfrmMenuPrincipal::PreparaTerminal()
