@@ -135,7 +135,7 @@ public:
         : m_target(QFile::encodeName(QFileInfo(target).absoluteFilePath()))
         , m_temp(m_target + ".part-XXXXXX")
     {
-        m_fd = ::mkstemp(m_temp.data());
+        m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
     }
     ~PartialFile()
     {

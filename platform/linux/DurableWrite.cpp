@@ -52,7 +52,7 @@ Status replaceFile(const QString &path, const QByteArray &bytes, bool ownerOnly,
     }
 
     QByteArray temp = target + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
         return Status::failure(errnoText("cannot create a temporary file beside", path));
     }
