@@ -37,6 +37,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcKiosk, "tavolin.kiosk")
 Q_LOGGING_CATEGORY(lcCoins, "tavolin.coins")
 
@@ -465,8 +467,7 @@ void TfrmMenuPrincipal::addTime(qint64 msecs)
 {
     m_credit.add(msecs);
     lblTempsRestant->setText(m_credit.label());
-    // The accessor logs a failed write; the next tick writes the remaining time again.
-    std::ignore = m_terminal.settings().writeTime(keys::settings, keys::tempsRestant, m_credit.remainingMsecs());
+    saveRemainingTime();
 }
 
 void TfrmMenuPrincipal::ControlaTreball(const TPBJobInformation &job)
@@ -653,8 +654,7 @@ void TfrmMenuPrincipal::TmHoraTimer()
         TmMostraFormularisTimer();
     }
     lblTempsRestant->setText(m_credit.label());
-    // The accessor logs a failed write; the next tick writes the remaining time again.
-    std::ignore = m_terminal.settings().writeTime(keys::settings, keys::tempsRestant, m_credit.remainingMsecs());
+    saveRemainingTime();
     // Each warning fires once when its mark is reached or passed, even on a late tick. A tick
     // that passes both gives both, the sound first: the balloon waits for the customer.
     if (tick.thirtySeconds) {
@@ -761,6 +761,34 @@ void TfrmMenuPrincipal::clearTracesAtStart()
         folders = wipeListed(platform.config.wipeList());
     }
     qCInfo(lcCoins).noquote() << "start-up:" << wipeSummary(folders, profiles);
+}
+
+// Every second of credit is written, so that a restart resumes the session. An idle terminal
+// would rewrite the same "00:00:00" every second (a durable write each time): the file is left
+// alone while the second is the one written and nobody changed the file since.
+void TfrmMenuPrincipal::saveRemainingTime()
+{
+    const qint64 msecs = m_credit.remainingMsecs();
+    // Without credit the clock goes on below zero; the file says "00:00:00" all the same.
+    const qint64 seconds = std::max<qint64>(msecs, 0) / 1000;
+    IniFile settings = m_terminal.settings();
+    auto stamp = [&settings]() {
+        const QFileInfo file(settings.path());
+        return WrittenRemaining{-1, file.exists() ? file.size() : -1, file.lastModified().toMSecsSinceEpoch(),
+            file.birthTime().toMSecsSinceEpoch()};
+    };
+    const WrittenRemaining now = stamp();
+    if (seconds == m_writtenRemaining.seconds && now.size == m_writtenRemaining.size &&
+        now.modifiedMsecs == m_writtenRemaining.modifiedMsecs && now.bornMsecs == m_writtenRemaining.bornMsecs) {
+        return;
+    }
+    if (settings.writeTime(keys::settings, keys::tempsRestant, msecs)) {
+        m_writtenRemaining = stamp();
+        m_writtenRemaining.seconds = seconds;
+    } else {
+        // The accessor logs the failure; the next tick tries again.
+        m_writtenRemaining = {};
+    }
 }
 
 void TfrmMenuPrincipal::TmMostraFormularisTimer()

@@ -136,6 +136,7 @@ protected:
 private:
     void FormShow();
     void placeClockLabels(int screenWidth);
+    void saveRemainingTime();
     void restartNow();
     // Removes what a crash left of earlier sessions, before the first customer.
     void clearTracesAtStart();
@@ -151,6 +152,16 @@ private:
     bool m_placed = false;
     std::unique_ptr<IdlePresentation> m_presentation;
     bool m_docked = false;
+    // What the last write of "tempsRestant" left: the second written and the settings file's
+    // stamp after it (its size and times; a replaced file has a new birth time).
+    struct WrittenRemaining
+    {
+        qint64 seconds = -1;
+        qint64 size = -1;
+        qint64 modifiedMsecs = -1;
+        qint64 bornMsecs = -1;
+    };
+    WrittenRemaining m_writtenRemaining;
     // The message texts as the last CarregaIdioma read them.
     LocalisedTexts m_messages;
 };

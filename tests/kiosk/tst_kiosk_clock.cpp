@@ -17,6 +17,8 @@
 #include <QTimeEdit>
 #include <QToolButton>
 
+#include <sys/stat.h>
+
 using namespace tavolin;
 using namespace tavolin::test;
 
@@ -84,6 +86,7 @@ private Q_SLOTS:
     void restoredOrServiceCredit();
     void lateTickPassingBothMarksGivesBothWarnings();
     void topUpTakesTheWarningAway();
+    void idleTicksLeaveTheSettingsFileAlone();
     void clockRunsOnUnderTheOneMinuteBalloon();
     void dailyRestart_data();
     void dailyRestart();
@@ -233,6 +236,43 @@ void KioskClockTest::lateTickPassingBothMarksGivesBothWarnings()
     rig.tick();
     QCOMPARE(balloons.texts.size(), 1);
     QCOMPARE(rig.played().size(), 1);
+}
+
+void KioskClockTest::idleTicksLeaveTheSettingsFileAlone()
+{
+    KioskRig rig;
+    QVERIFY(rig.ready);
+    // The first ticks settle what start-up left to write.
+    rig.tick();
+    rig.tick();
+    // Every write replaces the file, so a file written again has another inode.
+    const QByteArray path = QFile::encodeName(rig.settings().path());
+    auto inode = [&path]() {
+        struct stat info = {};
+        return ::stat(path.constData(), &info) == 0 ? info.st_ino : 0;
+    };
+    const ino_t written = inode();
+    QVERIFY(written != 0);
+    QCOMPARE(rig.setting(keys::tempsRestant), QStringLiteral("00:00:00"));
+    // The same second again and again is not written again.
+    for (int i = 0; i < 5; ++i) {
+        rig.tick();
+    }
+    QCOMPARE(inode(), written);
+
+    // Another writer left a different value: the next tick puts the kiosk's own back.
+    QVERIFY(rig.settings().writeString(keys::settings, keys::tempsRestant, QStringLiteral("00:07:00")));
+    rig.tick();
+    QCOMPARE(rig.setting(keys::tempsRestant), QStringLiteral("00:00:00"));
+    QCOMPARE(rig.label(), QStringLiteral("00:00:00"));
+
+    // Credit is written every second it runs.
+    rig.bar->setRemainingTime(10'000);
+    rig.bar->SesioOberta = -1;
+    rig.tick();
+    QCOMPARE(rig.setting(keys::tempsRestant), QStringLiteral("00:00:09"));
+    rig.tick();
+    QCOMPARE(rig.setting(keys::tempsRestant), QStringLiteral("00:00:08"));
 }
 
 void KioskClockTest::topUpTakesTheWarningAway()
