@@ -1,6 +1,12 @@
 // The updater on loopback against pyftpdlib: a whole run with equal versions (process start to
 // exit), a 20 MB release file through the engine beside the curl command line fetching the same
 // file, and the verification of a signed 20 MB release.
+//
+// The engine writes a temporary file beside the target, fsyncs it, renames it over the target and
+// fsyncs the folder. curl is measured writing a file in the same folder's file system, alone and
+// followed by those same durable steps, and to /dev/null (the network alone). curl's figures
+// include its process start and its login; the engine's session is already logged in. Compare
+// with --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true.
 #include "platform/Crypto.h"
 #include "platform/linux/CurlFtpEngine.h"
 #include "updater/Release.h"
@@ -13,6 +19,9 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace tavolin;
 
@@ -121,22 +130,65 @@ void BM_EngineRelease20MB(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * ReleaseBytes);
 }
 
-void BM_CurlCommandLineRelease20MB(benchmark::State &state)
+bool fsyncPath(const QByteArray &path, int flags)
 {
+    const int fd = ::open(path.constData(), flags | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool synced = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && synced;
+}
+
+// Where the curl command line writes the file, and what follows.
+enum class CurlSink {
+    DevNull, // -o /dev/null: the network alone
+    File, // -o FILE
+    DurableFile, // -o FILE.part, fsync, rename over FILE, fsync of the folder: the engine's steps
+};
+
+void curlRelease20MB(benchmark::State &state, CurlSink sink)
+{
+    QTemporaryDir local;
     const QString url = QStringLiteral("ftp://rw:rw-secret@127.0.0.1:%1/updates/data.bin").arg(fixture().port);
+    const QString target = QDir(local.path()).filePath(QStringLiteral("data.bin"));
+    const QString output = sink == CurlSink::DevNull ? QStringLiteral("/dev/null")
+        : sink == CurlSink::File                     ? target
+                                                     : target + QStringLiteral(".part");
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
         QProcess curl;
-        curl.start(
-            QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"), url});
+        curl.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), output, url});
         if (!curl.waitForFinished(60000) || curl.exitCode() != 0) {
             state.SkipWithError("curl failed");
+            break;
+        }
+        if (sink == CurlSink::DurableFile &&
+            (!fsyncPath(QFile::encodeName(output), O_RDONLY) ||
+                ::rename(QFile::encodeName(output).constData(), QFile::encodeName(target).constData()) != 0 ||
+                !fsyncPath(QFile::encodeName(local.path()), O_RDONLY | O_DIRECTORY))) {
+            state.SkipWithError("the file could not be made durable");
             break;
         }
         state.SetIterationTime(t.nsecsElapsed() / 1e9);
     }
     state.SetBytesProcessed(state.iterations() * ReleaseBytes);
+}
+
+void BM_CurlToDevNullRelease20MB(benchmark::State &state)
+{
+    curlRelease20MB(state, CurlSink::DevNull);
+}
+
+void BM_CurlToFileRelease20MB(benchmark::State &state)
+{
+    curlRelease20MB(state, CurlSink::File);
+}
+
+void BM_CurlToFileFsyncRelease20MB(benchmark::State &state)
+{
+    curlRelease20MB(state, CurlSink::DurableFile);
 }
 
 void BM_VerifyRelease20MB(benchmark::State &state)
@@ -154,8 +206,10 @@ void BM_VerifyRelease20MB(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_EqualVersionsRun)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EngineRelease20MB)->Iterations(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CurlCommandLineRelease20MB)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineRelease20MB)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurlToFileRelease20MB)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurlToFileFsyncRelease20MB)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurlToDevNullRelease20MB)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VerifyRelease20MB)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
