@@ -18,6 +18,7 @@
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcFtp, "tavolin.ftp")
 
@@ -127,6 +128,8 @@ std::optional<QString> parsePwdReply(const QByteArray &line)
     return std::nullopt;
 }
 
+constexpr long DownloadBufferBytes = 512 * 1024;
+
 // A download's temporary file beside its target, renamed over the target only by commit().
 class PartialFile
 {
@@ -136,6 +139,9 @@ public:
         , m_temp(m_target + ".part-XXXXXX")
     {
         m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
+        if (m_fd >= 0) {
+            m_pending.reserve(DownloadBufferBytes);
+        }
     }
     ~PartialFile()
     {
@@ -152,25 +158,33 @@ public:
     bool isOpen() const { return m_fd >= 0; }
     QString errorText() const { return QString::fromLocal8Bit(std::strerror(m_errno)); }
 
+    // libcurl hands the body over in pieces of at most 16 KiB: they are gathered into writes of
+    // the download buffer's size.
     bool write(const char *data, size_t size)
     {
-        while (size > 0) {
-            const ssize_t n = ::write(m_fd, data, size);
-            if (n < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                m_errno = errno;
-                return false;
-            }
-            data += n;
-            size -= static_cast<size_t>(n);
+        if (m_pending.size() + size > m_pending.capacity() && !flush()) {
+            return false;
         }
+        if (size >= m_pending.capacity()) {
+            return writeAll(data, size);
+        }
+        m_pending.insert(m_pending.end(), data, data + size);
         return true;
+    }
+
+    // Writes what is still gathered.
+    bool flush()
+    {
+        const bool written = writeAll(m_pending.data(), m_pending.size());
+        m_pending.clear();
+        return written;
     }
 
     bool commit()
     {
+        if (!flush()) {
+            return false;
+        }
         // An existing file keeps its mode; a new one is the kiosk user's alone.
         mode_t mode = 0600;
         struct stat existing
@@ -199,8 +213,26 @@ public:
     }
 
 private:
+    bool writeAll(const char *data, size_t size)
+    {
+        while (size > 0) {
+            const ssize_t n = ::write(m_fd, data, size);
+            if (n < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                m_errno = errno;
+                return false;
+            }
+            data += n;
+            size -= static_cast<size_t>(n);
+        }
+        return true;
+    }
+
     QByteArray m_target;
     QByteArray m_temp;
+    std::vector<char> m_pending;
     int m_fd = -1;
     int m_errno = 0;
     bool m_committed = false;
@@ -337,6 +369,10 @@ public:
             const FtpStatus status = run(request, QStringLiteral("downloading %1").arg(*path));
             if (!status) {
                 return status;
+            }
+            if (!partial.flush()) {
+                return makeError(
+                    FtpErrorKind::Local, QStringLiteral("cannot write %1: %2").arg(target, partial.errorText()));
             }
             if (!partial.commit()) {
                 return makeError(
@@ -695,6 +731,10 @@ private:
         }
         if (request.listOnly) {
             curl_easy_setopt(e, CURLOPT_DIRLISTONLY, 1L);
+        }
+        if (request.write) {
+            // Fewer, larger reads and writes per download: libcurl's default buffer is 16 KiB.
+            curl_easy_setopt(e, CURLOPT_BUFFERSIZE, DownloadBufferBytes);
         }
         if (request.read) {
             curl_easy_setopt(e, CURLOPT_UPLOAD, 1L);

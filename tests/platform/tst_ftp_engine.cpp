@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <thread>
 
 using namespace tavolin;
@@ -321,6 +323,48 @@ private Q_SLOTS:
         const FtpStatus put = session->putFile("up.bin");
         QVERIFY(!put);
         QCOMPARE(put.error().kind, FtpErrorKind::Cut);
+    }
+
+    // Files beyond the limit cannot be written (EFBIG): a disk that fills up under the download.
+    // The small file fails only when its last gathered bytes are written, the large one midway.
+    void aDownloadThatCannotBeWrittenIsNeverInstalled_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("at the last write") << 200000 << 100000;
+        QTest::newRow("midway") << (3 << 20) << (1 << 20);
+    }
+
+    void aDownloadThatCannotBeWrittenIsNeverInstalled()
+    {
+        QFETCH(int, size);
+        QFETCH(int, limit);
+        PyFtpServer server;
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        server.write("big.bin", randomBytes(size));
+        CurlFtpSettings unlogged = settings();
+        unlogged.logFile.clear();
+        CurlFtpEngine engine(unlogged);
+        auto session = connect(engine, server.server());
+        QVERIFY(session);
+        QVERIFY(session->setLocalDir(m_local.path()));
+        QVERIFY(writeFile(m_local.filePath("big.bin"), "the good old copy"));
+
+        rlimit saved{};
+        QVERIFY(::getrlimit(RLIMIT_FSIZE, &saved) == 0);
+        const auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved;
+        limited.rlim_cur = rlim_t(limit);
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &limited) == 0);
+        const FtpStatus got = session->getFile("big.bin");
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, savedSignal);
+
+        QVERIFY(!got);
+        QCOMPARE(got.error().kind, FtpErrorKind::Local);
+        QCOMPARE(readFile(m_local.filePath("big.bin")), QByteArray("the good old copy"));
+        QVERIFY(leftovers().isEmpty());
     }
 
     void cancelEndsACallFromAnotherThread()
