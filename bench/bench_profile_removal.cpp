@@ -1,10 +1,15 @@
 // Removing a browser profile of 5,000 files (about a day of Chromium: a disk cache, a code cache,
 // service-worker caches, databases) at the session end, beside `rm -rf` of the same tree in the
 // same run. Each iteration builds the tree afresh, and flushes it to disk, outside the timing.
+//
+// The session end (and the next customer) waits for removeAll() only: it sets the profile aside
+// and returns; the tree is then deleted in the background. "background ms" is that deletion, from
+// removeAll()'s return until the removal folder is gone, outside the timing.
 #include "platform/CustomerTraces.h"
 
 #include <QByteArray>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -88,6 +93,7 @@ void profileRemoval(benchmark::State &state)
     QTemporaryDir tree;
     const QString root = tree.filePath(QStringLiteral("profiles"));
     BrowserProfiles profiles(root);
+    double backgroundMsecs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         profiles.beginSession();
@@ -100,8 +106,36 @@ void profileRemoval(benchmark::State &state)
         const WipeTally tally = profiles.removeAll();
         benchmark::DoNotOptimize(tally);
         state.PauseTiming();
-        if (tally.failed != 0 || QFile::exists(profile)) {
+        QElapsedTimer background;
+        background.start();
+        const bool deleted = profiles.removals().waitUntilDone(600'000);
+        backgroundMsecs += double(background.nsecsElapsed()) / 1e6;
+        if (tally.failed != 0 || QFile::exists(profile) || !deleted || QFile::exists(profiles.removals().folder())) {
             state.SkipWithError("the profile was not removed");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    state.counters["files"] = Files;
+    state.counters["background ms"] = benchmark::Counter(backgroundMsecs, benchmark::Counter::kAvgIterations);
+}
+
+// The same deletion done in the foreground, as the session end did before it set profiles aside.
+void foregroundWipe(benchmark::State &state)
+{
+    QTemporaryDir tree;
+    const QString profile = tree.filePath(QStringLiteral("session-wipe"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!buildProfile(profile)) {
+            state.SkipWithError("cannot build the profile tree");
+            break;
+        }
+        state.ResumeTiming();
+        const FolderWipeCounts counts = wipeFolder(profile, WipeMode::ContentsAndFolder);
+        state.PauseTiming();
+        if (counts.failed != 0 || QFile::exists(profile)) {
+            state.SkipWithError("the wipe failed");
             break;
         }
         state.ResumeTiming();
@@ -143,6 +177,7 @@ void rmRf(benchmark::State &state)
 } // namespace
 
 BENCHMARK(profileRemoval)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10)->Repetitions(3);
+BENCHMARK(foregroundWipe)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10)->Repetitions(3);
 BENCHMARK(rmRf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10)->Repetitions(3);
 
 BENCHMARK_MAIN();

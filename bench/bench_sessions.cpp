@@ -12,7 +12,9 @@
 #include "sessions/SessionTransactions.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -198,9 +200,13 @@ void BM_CopyWorkingFolderCp(benchmark::State &state)
 }
 BENCHMARK(BM_CopyWorkingFolderCp)->Unit(benchmark::kMillisecond)->Iterations(30);
 
+// The purge as the operator's console waits for it: it returns once the rows are deleted and their
+// folders set aside; the folders are then deleted in the background, which "background ms" gives
+// (from the purge's return until the removal folder is gone).
 void BM_Purge1000(benchmark::State &state)
 {
     std::unique_ptr<Store> previous;
+    double backgroundMsecs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         previous.reset();
@@ -226,11 +232,19 @@ void BM_Purge1000(benchmark::State &state)
         (void)sessions.open();
         state.ResumeTiming();
         const Result<int> purged = sessions.purge(QDate(2026, 12, 12));
-        if (!purged || purged.value() != 1000) {
-            state.SkipWithError("the purge did not remove 1000 sessions");
+        state.PauseTiming();
+        QElapsedTimer background;
+        background.start();
+        const bool removed = sessions.removals().waitUntilDone(600'000);
+        backgroundMsecs += double(background.nsecsElapsed()) / 1e6;
+        if (!purged || purged.value() != 1000 || !removed || QFileInfo::exists(sessions.removals().folder()) ||
+            QDir(store.folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() != 0) {
+            state.SkipWithError("the purge did not remove 1000 sessions and their folders");
             break;
         }
+        state.ResumeTiming();
     }
+    state.counters["background ms"] = benchmark::Counter(backgroundMsecs, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_Purge1000)->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -89,16 +89,39 @@ programnames::ProgramList keptPrograms(const PlatformConfig &config)
 }
 
 // The audit line of a wipe: counts only, no file names.
+// Profiles are set aside at once and deleted afterwards (see reportProfileRemoval).
 QString wipeSummary(const WipeTally &folders, const WipeTally &profiles)
 {
-    return QStringLiteral("emptied %1 folders (%2 items), removed %3 browser profiles (%4 items); "
-                          "could not remove %5 items, refused %6 paths")
+    return QStringLiteral("emptied %1 folders (%2 items), set aside %3 browser profiles to delete (%4 items "
+                          "removed); could not remove %5 items, refused %6 paths")
         .arg(folders.folders)
         .arg(folders.removed)
         .arg(profiles.folders)
         .arg(profiles.removed)
         .arg(folders.failed + profiles.failed)
         .arg(folders.refused + profiles.refused);
+}
+
+// Lives on the interface thread, made by its first call there; never freed, so that a deletion
+// that ends after the bar has gone still finds it.
+QObject *profileReportReceiver()
+{
+    static QObject *const receiver = new QObject;
+    return receiver;
+}
+
+// The audit line of a background deletion of profiles. It comes on the removal's thread and is
+// logged on the interface thread, like every other audit line.
+void reportProfileRemoval(const FolderWipeCounts &counts)
+{
+    QMetaObject::invokeMethod(
+        profileReportReceiver(),
+        [counts] {
+            qCInfo(lcCoins).noquote() << QStringLiteral("browser profiles deleted: %1 items; could not remove %2 items")
+                                             .arg(counts.removed)
+                                             .arg(counts.failed);
+        },
+        Qt::QueuedConnection);
 }
 
 void addReport(WipeTally &tally, const QString &folder, const FolderCleanReport &report)
@@ -737,6 +760,8 @@ void TfrmMenuPrincipal::TancaSesio()
         }
     }
     folders += wipeListed(platform.config.wipeList());
+    profileReportReceiver();
+    platform.browserProfiles.setRemovalReport(reportProfileRemoval);
     const WipeTally profiles = platform.browserProfiles.removeAll();
     qCInfo(lcCoins).noquote() << "session end:" << wipeSummary(folders, profiles);
     m_terminal.closeStartMenu();
@@ -750,6 +775,8 @@ void TfrmMenuPrincipal::clearTracesAtStart()
         qCWarning(lcKiosk) << "the browser command names no profile folder (%p): the browser's history, cookies "
                               "and logins outlive every session";
     }
+    profileReportReceiver();
+    platform.browserProfiles.setRemovalReport(reportProfileRemoval);
     // A crash leaves the last session's files behind. A restored credit is that session going
     // on: it keeps its profile and its files until it ends.
     WipeTally folders;

@@ -47,6 +47,7 @@ WipeTally &WipeTally::operator+=(const WipeTally &other)
 
 BrowserProfiles::BrowserProfiles(const QString &root)
     : m_root(QDir::cleanPath(root))
+    , m_removals(m_root + QStringLiteral("/.removal"))
 { }
 
 QString BrowserProfiles::recordFile() const
@@ -139,6 +140,7 @@ WipeTally BrowserProfiles::remove(bool keepRecorded)
     if (m_root.isEmpty() || QDir::isRelativePath(m_root) || !QFileInfo(m_root).isDir()) {
         return tally;
     }
+    QStringList setAside = m_removals.leftovers();
     const QFileInfoList entries =
         QDir(m_root).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &entry : entries) {
@@ -154,6 +156,13 @@ WipeTally BrowserProfiles::remove(bool keepRecorded)
             }
             continue;
         }
+        // Out of the browser's reach at once; the disk deletes it afterwards.
+        const QString aside = m_removals.setAside(entry.absoluteFilePath());
+        if (!aside.isEmpty()) {
+            setAside.append(aside);
+            ++tally.folders;
+            continue;
+        }
         const FolderCleanReport report = EsborraCarpeta(entry.absoluteFilePath());
         if (report.refused) {
             ++tally.refused;
@@ -164,6 +173,9 @@ WipeTally BrowserProfiles::remove(bool keepRecorded)
         if (!QFileInfo::exists(entry.absoluteFilePath())) {
             ++tally.folders;
         }
+    }
+    if (!setAside.isEmpty()) {
+        m_removals.removeInBackground(setAside, m_report);
     }
     return tally;
 }

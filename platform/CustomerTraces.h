@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Result.h"
+#include "platform/DeferredRemoval.h"
 
 #include <QString>
 #include <QStringList>
@@ -25,6 +26,9 @@ struct WipeTally
 // start-up finds those a crash left behind; nothing else in the root is ever touched. The
 // current session's folder is recorded in the root's file "current", so that a restart that
 // restores the credit gives the browser the same profile again.
+//
+// A profile that goes is renamed at once into the root's removal folder ".removal" and deleted
+// there in the background: the session end, and the next customer, never wait for the disk.
 class BrowserProfiles
 {
 public:
@@ -40,10 +44,15 @@ public:
     // next removal, since its browser may still run.
     void beginSession();
     // Removes every profile folder, the recorded one included. Called when the browser's
-    // processes have ended.
+    // processes have ended. Folders are set aside (counted in `folders`) and deleted afterwards,
+    // together with whatever an earlier removal left in the removal folder; what that deletion
+    // did goes to the removal report.
     WipeTally removeAll();
     // Removes every profile folder but the recorded one (the session of a restored credit).
     WipeTally removeOrphans();
+    // Called on the removal's own thread with what each background deletion did.
+    void setRemovalReport(RemovalBin::Report report) { m_report = std::move(report); }
+    const RemovalBin &removals() const { return m_removals; }
 
     static constexpr const char *NamePrefix = "session-";
 
@@ -53,6 +62,8 @@ private:
 
     QString m_root;
     QString m_current;
+    RemovalBin m_removals;
+    RemovalBin::Report m_report;
 };
 
 // Empties each listed folder and removes each listed file by the rules of BuidaCarpeta: a link

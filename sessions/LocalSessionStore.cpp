@@ -47,13 +47,22 @@ bool exists(const QString &path)
 
 } // namespace
 
-LocalSessionStore::LocalSessionStore(QString sessionsFolder)
-    : m_folder(std::move(sessionsFolder))
+namespace {
+
+QString withSlash(QString folder)
 {
-    if (!m_folder.isEmpty() && !m_folder.endsWith(QLatin1Char('/'))) {
-        m_folder += QLatin1Char('/');
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/'))) {
+        folder += QLatin1Char('/');
     }
+    return folder;
 }
+
+} // namespace
+
+LocalSessionStore::LocalSessionStore(QString sessionsFolder)
+    : m_folder(withSlash(std::move(sessionsFolder)))
+    , m_removals(m_folder + QStringLiteral(".removal"))
+{ }
 
 StoreOutcome LocalSessionStore::failure(StoreError error, const QString &what)
 {
@@ -111,11 +120,22 @@ Result<QString> LocalSessionStore::createStagingFolder()
     return staging;
 }
 
+void LocalSessionStore::removeFolder(const QString &folder)
+{
+    if (folder.isEmpty() || !exists(folder)) {
+        return;
+    }
+    const QString aside = QDir::isAbsolutePath(m_folder) ? m_removals.setAside(folder) : QString();
+    if (aside.isEmpty()) {
+        EsborraCarpeta(folder);
+        return;
+    }
+    m_removals.removeInBackground({aside});
+}
+
 void LocalSessionStore::discardStagingFolder(const QString &folder)
 {
-    if (!folder.isEmpty() && exists(folder)) {
-        EsborraCarpeta(folder);
-    }
+    removeFolder(folder);
 }
 
 StoreOutcome LocalSessionStore::save(const SavedSession &session, const QString &stagingFolder)
@@ -147,7 +167,12 @@ StoreOutcome LocalSessionStore::save(const SavedSession &session, const QString 
     const QString folder = sessions::sessionFolder(m_folder, session.user);
     if (exists(folder)) {
         qCWarning(lcSessionStore) << "removing the leftover folder" << folder;
-        EsborraCarpeta(folder);
+        const QFileInfo leftover(folder);
+        if (leftover.isDir() && !leftover.isSymLink()) {
+            removeFolder(folder);
+        } else {
+            EsborraCarpeta(folder);
+        }
         if (exists(folder)) {
             return fail(StoreError::Failed, QStringLiteral("cannot remove the leftover folder %1").arg(folder));
         }
@@ -238,9 +263,7 @@ StoreOutcome LocalSessionStore::claim(const SavedSession &session, const Session
 
 void LocalSessionStore::finishClaim(const SessionClaim &claim)
 {
-    if (!claim.folder.isEmpty() && exists(claim.folder)) {
-        EsborraCarpeta(claim.folder);
-    }
+    removeFolder(claim.folder);
 }
 
 Result<bool> LocalSessionStore::holds(const SavedSession &session)
@@ -325,14 +348,27 @@ QList<std::pair<QString, QString>> LocalSessionStore::moveFoldersAside(const QSt
         if (!exists(folder)) {
             continue;
         }
-        const QString aside = privateFolderName(QStringLiteral("deleted"));
-        if (renameFolder(folder, aside)) {
+        const QString aside = m_removals.setAside(folder);
+        if (!aside.isEmpty()) {
             moves.append({folder, aside});
-        } else {
-            qCWarning(lcSessionStore) << "cannot move aside" << folder;
         }
     }
     return moves;
+}
+
+void LocalSessionStore::finishDeletion(
+    bool committed, const QList<std::pair<QString, QString>> &moves, QStringList leftovers)
+{
+    for (const auto &[folder, aside] : moves) {
+        if (committed) {
+            leftovers.append(aside);
+        } else if (!m_removals.putBack(aside, folder)) {
+            qCWarning(lcSessionStore) << "could not put back the folder" << folder;
+        }
+    }
+    if (!leftovers.isEmpty()) {
+        m_removals.removeInBackground(leftovers);
+    }
 }
 
 Result<int> LocalSessionStore::remove(const QString &user)
@@ -349,14 +385,10 @@ Result<int> LocalSessionStore::remove(const QString &user)
     }
     const int count = int(m_db.changes());
     const auto moves = count > 0 ? moveFoldersAside({user}) : QList<std::pair<QString, QString>>();
-    if (const Status committed = transaction.commit(); !committed) {
-        for (const auto &[folder, aside] : moves) {
-            renameFolder(aside, folder);
-        }
+    const Status committed = transaction.commit();
+    finishDeletion(committed.ok(), moves, {});
+    if (!committed) {
         return Result<int>::failure(committed.error());
-    }
-    for (const auto &move : moves) {
-        EsborraCarpeta(move.second);
     }
     return count;
 }
@@ -385,14 +417,21 @@ Result<int> LocalSessionStore::purge(const QDate &today)
         users.append(row.value(0).toString());
     }
     const auto moves = moveFoldersAside(users);
-    if (const Status committed = transaction.commit(); !committed) {
-        for (const auto &[folder, aside] : moves) {
-            renameFolder(aside, folder);
+    // What deletions left behind, found while no other terminal can be halfway through one: the
+    // entries of the removal folder, and folders an older version moved aside by name.
+    QStringList leftovers = m_removals.leftovers();
+    const QStringList oldAside =
+        QDir(m_folder).entryList({QStringLiteral(".deleted-*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString &name : oldAside) {
+        const QString aside = m_removals.setAside(m_folder + name);
+        if (!aside.isEmpty()) {
+            leftovers.append(aside);
         }
-        return Result<int>::failure(committed.error());
     }
-    for (const auto &move : moves) {
-        EsborraCarpeta(move.second);
+    const Status committed = transaction.commit();
+    finishDeletion(committed.ok(), moves, leftovers);
+    if (!committed) {
+        return Result<int>::failure(committed.error());
     }
     return count;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Database.h"
+#include "platform/DeferredRemoval.h"
 #include "sessions/SessionStore.h"
 
 namespace tavolin {
@@ -10,8 +11,12 @@ namespace tavolin {
 //
 // Every change runs in one BEGIN IMMEDIATE transaction, and the folders move by renames inside
 // it, so a row and its folder appear and disappear together for every terminal that shares the
-// file. Folders that are not a session's own yet (a save's staging copy, a recovery's claim, a
-// deletion's leftovers) carry names that start with a dot, which no user name can produce.
+// file. Folders that are not a session's own yet (a save's staging copy, a recovery's claim, the
+// removal folder) carry names that start with a dot, which no user name can produce.
+//
+// Folders that go (those of deleted sessions, a recovery's claim once copied back) are set aside
+// into the removal folder by one rename, and deleted there in the background: the customer and
+// the operator never wait for the disk to delete them.
 class LocalSessionStore final : public SessionStore
 {
 public:
@@ -21,6 +26,8 @@ public:
     static QString databaseFileName() { return QStringLiteral("dataSesions.mdb"); }
     QString databasePath() const { return m_folder + databaseFileName(); }
     const QString &folder() const { return m_folder; }
+    // Where folders wait for their deletion; shared with every terminal using the same folder.
+    const RemovalBin &removals() const { return m_removals; }
 
     StoreOutcome open() override;
     Result<QString> createStagingFolder() override;
@@ -44,10 +51,17 @@ private:
     QString privateFolderName(const QString &kind) const;
     // The claim prefix of every claim of one saved session (its stored password is unique to it).
     QString claimPrefix(const SavedSession &session) const;
-    // Moves the folders of `users` aside (inside the caller's transaction); returns the moves.
+    // Moves the folders of `users` into the removal folder (inside the caller's transaction);
+    // returns the moves.
     QList<std::pair<QString, QString>> moveFoldersAside(const QStringList &users);
+    // Ends a deletion: after its commit the moved folders are deleted in the background, after a
+    // failed one they go back. What earlier removals left (`leftovers`) goes either way.
+    void finishDeletion(bool committed, const QList<std::pair<QString, QString>> &moves, QStringList leftovers);
+    // Deletes a private folder of this terminal in the background (at once if it cannot be set aside).
+    void removeFolder(const QString &folder);
 
     QString m_folder;
+    RemovalBin m_removals;
     Database m_db;
 };
 

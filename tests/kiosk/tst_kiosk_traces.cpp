@@ -160,6 +160,8 @@ public:
         for (qint64 pid : std::as_const(m_pids)) {
             endProcess(pid);
         }
+        // Profiles set aside are deleted in the background: the tree must outlive that.
+        RemovalBin(profiles() + QStringLiteral("/.removal")).waitUntilDone(ProcessWaitMsecs);
     }
 
 private:
@@ -203,9 +205,13 @@ void KioskTracesTest::everySessionGetsANewProfileAndTheEndRemovesIt()
     QVERIFY(processGone(pid_t(first->pid)));
     QVERIFY(processGone(pid_t(again->pid)));
     QVERIFY(!QFileInfo::exists(first->profile));
-    QVERIFY2(logHas(QStringLiteral("^tavolin.coins: session end: .*removed 1 browser profiles \\([1-9][0-9]* items\\); "
-                                   "could not remove 0 items, refused 0 paths$")),
+    QVERIFY2(logHas(QStringLiteral("^tavolin.coins: session end: .*set aside 1 browser profiles to delete \\(0 items "
+                                   "removed\\); could not remove 0 items, refused 0 paths$")),
         qPrintable(g_log.join(QLatin1Char('\n'))));
+    // The folder is deleted in the background, and the audit log says so.
+    WAIT_VERIFY(logHas(
+        QStringLiteral("^tavolin.coins: browser profiles deleted: [1-9][0-9]* items; could not remove 0 items$")));
+    QVERIFY(!QFileInfo::exists(rig.profiles() + QStringLiteral("/.removal")));
 
     const auto next = rig.browse();
     QVERIFY(next);
@@ -242,8 +248,9 @@ void KioskTracesTest::listedFoldersAreEmptiedWithoutFollowingLinks()
     QCOMPARE(f.read(QStringLiteral("outside/keep.txt")), QByteArray("not the customer's"));
     QCOMPARE(f.read(QStringLiteral("outside-file.txt")), QByteArray("not the customer's either"));
     // documents, desktop, Downloads, thumbnails; the items of all four and the recent-files link.
-    QVERIFY2(logHas(QStringLiteral("^tavolin.coins: session end: emptied 4 folders \\(8 items\\), removed 0 "
-                                   "browser profiles \\(0 items\\); could not remove 0 items, refused 0 paths$")),
+    QVERIFY2(logHas(QStringLiteral("^tavolin.coins: session end: emptied 4 folders \\(8 items\\), set aside 0 "
+                                   "browser profiles to delete \\(0 items removed\\); could not remove 0 items, "
+                                   "refused 0 paths$")),
         qPrintable(g_log.join(QLatin1Char('\n'))));
 }
 
@@ -255,6 +262,8 @@ void KioskTracesTest::aStartRemovesWhatACrashLeft()
     QVERIFY(session);
     // An older run's profile, and what is not a profile at all.
     QVERIFY(rig.folder.write(QStringLiteral("browser profiles 'x' \"y\"/session-older/Default/Cookies"), "old"));
+    // A background deletion the crash cut short.
+    QVERIFY(rig.folder.write(QStringLiteral("browser profiles 'x' \"y\"/.removal/0f0f/Default/History"), "old"));
     QVERIFY(rig.folder.write(QStringLiteral("browser profiles 'x' \"y\"/notes.txt"), "operator's"));
     QVERIFY(rig.folder.write(QStringLiteral("home/Downloads/a.pdf"), "%PDF"));
 
@@ -266,6 +275,7 @@ void KioskTracesTest::aStartRemovesWhatACrashLeft()
     QVERIFY(QFile::exists(session->profile + QStringLiteral("/Default/Cookies")));
     QVERIFY(QFile::exists(rig.downloads() + QStringLiteral("/a.pdf")));
     QVERIFY(!QFileInfo::exists(rig.profiles() + QStringLiteral("/session-older")));
+    WAIT_VERIFY(!QFileInfo::exists(rig.profiles() + QStringLiteral("/.removal")));
     const auto resumed = rig.browse();
     QVERIFY(resumed);
     QCOMPARE(resumed->profile, session->profile);
@@ -278,7 +288,7 @@ void KioskTracesTest::aStartRemovesWhatACrashLeft()
     QVERIFY(!QFileInfo::exists(session->profile));
     QVERIFY(!QFile::exists(rig.downloads() + QStringLiteral("/a.pdf")));
     QCOMPARE(rig.folder.read(QStringLiteral("browser profiles 'x' \"y\"/notes.txt")), QByteArray("operator's"));
-    QVERIFY2(logHas(QStringLiteral("^tavolin.coins: start-up: emptied 1 folders \\(1 items\\), removed 1 browser "
+    QVERIFY2(logHas(QStringLiteral("^tavolin.coins: start-up: emptied 1 folders \\(1 items\\), set aside 1 browser "
                                    "profiles")),
         qPrintable(g_log.join(QLatin1Char('\n'))));
 }

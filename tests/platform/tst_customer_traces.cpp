@@ -1,6 +1,7 @@
 // The browser's profile folders and the listed folders, on real files in a temporary tree.
 
 #include "platform/CustomerTraces.h"
+#include "support/WaitFor.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <sys/stat.h>
 
 using namespace tavolin;
@@ -71,12 +73,21 @@ void CustomerTracesTest::profilesLiveForOneSession()
     QVERIFY(write(root + QStringLiteral("/README"), "operator's"));
     QVERIFY(write(tree.filePath(QStringLiteral("elsewhere/file"))));
     QVERIFY(QFile::link(tree.filePath(QStringLiteral("elsewhere")), root + QStringLiteral("/session-link")));
+    std::atomic<int> deleted = -1;
+    profiles.setRemovalReport([&](const FolderWipeCounts &counts) {
+        deleted = counts.failed == 0 ? counts.removed : -2;
+    });
     const WipeTally tally = profiles.removeAll();
+    // The names are free when it returns; the folders are deleted in the background.
+    QVERIFY(!QFileInfo::exists(first));
+    QVERIFY(!QFileInfo::exists(second));
+    QCOMPARE(tally.folders, 2);
+    QCOMPARE(tally.removed, 1); // the link
+    QCOMPARE(tally.failed, 0);
+    QVERIFY(profiles.removals().waitUntilDone(test::ProcessWaitMsecs));
+    QCOMPARE(deleted.load(), 2 + 2); // two profile folders, Default and Cookies
     QCOMPARE(entries(root), QStringList{QStringLiteral("README")});
     QVERIFY(QFile::exists(tree.filePath(QStringLiteral("elsewhere/file"))));
-    QCOMPARE(tally.folders, 2);
-    QCOMPARE(tally.removed, 2 + 2 + 1); // two profile folders, Default and Cookies, the link
-    QCOMPARE(tally.failed, 0);
     QVERIFY(profiles.recorded().isEmpty());
 }
 
@@ -109,6 +120,7 @@ void CustomerTracesTest::aRestartFindsTheRecordedProfileOnly()
         edited.removeOrphans();
         QVERIFY(QFile::exists(tree.filePath(QStringLiteral("victim/file"))));
     }
+    QVERIFY(after.removals().waitUntilDone(test::ProcessWaitMsecs));
 }
 
 void CustomerTracesTest::listedPathsAreWipedByTheFolderRules()

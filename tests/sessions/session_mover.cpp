@@ -98,5 +98,9 @@ int main(int argc, char **argv)
         store.finishClaim(claim);
     }
     out << (claimed.ok() ? "recovered" : claimed.error == StoreError::Gone ? "gone" : "failed") << '\n';
+    out.flush();
+    // The claim's folder is deleted in the background; a terminal that ended here would leave it
+    // to the next purge.
+    store.removals().waitUntilDone(20000);
     return 0;
 }

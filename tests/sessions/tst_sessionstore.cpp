@@ -34,6 +34,8 @@ struct StoreRig
     QString settings;
     QString pendingPath;
 
+    ~StoreRig() { LocalSessionStore(sessions).removals().waitUntilDone(test::ProcessWaitMsecs); }
+
     StoreRig()
     {
         sessions = folder.filePath(QStringLiteral("sessions/"));
@@ -70,9 +72,13 @@ struct StoreRig
 
     QString sessionFolder(const QString &user) const { return sessions::sessionFolder(sessions, user); }
 
-    // Names in the sessions folder other than the store itself.
+    // Names in the sessions folder other than the store itself, once the folders set aside for
+    // removal are gone.
     QStringList folders() const
     {
+        if (!LocalSessionStore(sessions).removals().waitUntilDone(test::ProcessWaitMsecs)) {
+            return {QStringLiteral("(removal still running)")};
+        }
         return QDir(sessions).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     }
 };
@@ -313,6 +319,9 @@ void SessionStoreTest::failedSaveKeepsNothing()
     QVERIFY(kiosk.clockRunning());
     QCOMPARE(IniKiosk(rig.settings).remainingMsecs(), Hour);
     QVERIFY(QFileInfo::exists(working + QStringLiteral("/letter.txt")));
+    // The staging copy is deleted in the background.
+    QVERIFY(store.removals().waitUntilDone(ProcessWaitMsecs));
+    QVERIFY(!QFileInfo::exists(store.removals().folder()));
 }
 
 void SessionStoreTest::leftoverFolderIsNotHandedOn()
@@ -362,9 +371,16 @@ void SessionStoreTest::purge()
     QVERIFY(rig.save(store, QStringLiteral("old2"), QStringLiteral("pw"), Hour, today.addYears(-3)));
     QVERIFY(rig.save(store, QStringLiteral("never"), QStringLiteral("pw"), Hour, storage::neverExpires()));
     QVERIFY(rig.save(store, QStringLiteral("later"), QStringLiteral("pw"), Hour, today.addDays(1)));
+    // What a removal cut short left, in the removal folder and as an older version named it.
+    QVERIFY(rig.write(rig.sessions + QStringLiteral(".removal/0f0f/Carpeta/notes.txt"), "earlier"));
+    QVERIFY(rig.write(rig.sessions + QStringLiteral(".deleted-1234/notes.txt"), "earlier"));
     const Result<int> purged = store.purge(today);
     QVERIFY(purged);
     QCOMPARE(purged.value(), 2);
+    // The names are free when the purge returns; the folders go in the background.
+    QVERIFY(!QFileInfo::exists(rig.sessionFolder(QStringLiteral("old1"))));
+    QVERIFY(!QFileInfo::exists(rig.sessionFolder(QStringLiteral("old2"))));
+    QVERIFY(!QFileInfo::exists(rig.sessions + QStringLiteral(".deleted-1234")));
     QStringList left;
     const QList<SavedSession> sessionsLeft = store.list().value();
     for (const SavedSession &session : sessionsLeft) {
