@@ -279,21 +279,46 @@ KioskBar *Terminal::bar() const
 
 void Terminal::showBackgroundScreen(bool show)
 {
+    m_backgroundShown = show;
     if (!m_menudeFons) {
         return;
     }
     if (show) {
-        m_menudeFons->show();
+        // Maximized rather than shown at the screen's size: the window manager lifts a focused,
+        // undecorated window that fills the screen above every layer, the bar's included, but
+        // not a maximized one.
+        m_menudeFons->showMaximized();
         m_menudeFons->lower();
     } else {
         m_menudeFons->hide();
     }
 }
 
-void Terminal::showOutOfServiceNotice(bool show)
+QWidget *Terminal::backgroundScreen() const
 {
+    return m_backgroundShown ? m_menudeFons.get() : nullptr;
+}
+
+void Terminal::showOutOfServiceNotice(bool lockDownLifted)
+{
+    m_lockDownLifted = lockDownLifted;
+    updateOutOfServiceNotice();
+}
+
+void Terminal::updateOutOfServiceNotice()
+{
+    const bool withoutPrice = m_menuPrincipal && !m_menuPrincipal->hasPrice();
+    if (withoutPrice && !m_withoutPrice) {
+        qCWarning(lcTerminal).noquote() << "out of service: the terminal has no price (minutes per currency unit,"
+                                        << "\"dura\" in infoTavolin.ini, is"
+                                        << m_menuPrincipal->minutesPerUnit().toString()
+                                        << "), so a coin would buy no time; set it in the console";
+    } else if (!withoutPrice && m_withoutPrice) {
+        qCInfo(lcTerminal) << "the terminal has a price again";
+    }
+    m_withoutPrice = withoutPrice;
     if (m_avisMode) {
-        m_avisMode->setVisible(show);
+        m_avisMode->setVisible(m_lockDownLifted || withoutPrice);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 
 class QTimer;
+class QWidget;
 
 namespace tavolin {
 
@@ -104,8 +105,14 @@ public:
     bool customerDialogShowing() const;
     // The background link menu, shown while the terminal is locked down.
     void showBackgroundScreen(bool show);
-    // The out-of-service notice that covers an unprotected terminal.
-    void showOutOfServiceNotice(bool show);
+    // The full-screen background behind the bar while it is shown (the window keeper keeps it
+    // shown and lowest); none otherwise.
+    QWidget *backgroundScreen() const;
+    // The out-of-service notice covers an unprotected terminal (`lockDownLifted`), and one
+    // without a price, which would take money for no time.
+    void showOutOfServiceNotice(bool lockDownLifted);
+    // Shows or hides the notice again after the price changed.
+    void updateOutOfServiceNotice();
     // Asks the operator for the database folder (data.mdb was not found).
     void askDatabaseFolder();
 
@@ -146,6 +153,9 @@ private:
     bool m_ending = false;
     bool m_restartAsked = false;
     std::unique_ptr<QTimer> m_restartTimer;
+    bool m_backgroundShown = false;
+    bool m_lockDownLifted = false;
+    bool m_withoutPrice = false;
     std::function<void()> m_quit;
 };
 

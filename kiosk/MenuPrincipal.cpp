@@ -273,10 +273,8 @@ void TfrmMenuPrincipal::placeBar(bool docked)
     }
     m_placed = true;
     m_docked = docked;
-    QScreen *screen = QApplication::primaryScreen();
-    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
     if (docked) {
-        setGeometry(area.left(), area.bottom() - BarHeight + 1, area.width(), BarHeight);
+        setGeometry(placement());
     } else {
         setGeometry(-2000, -500, width(), BarHeight);
     }
@@ -317,8 +315,11 @@ void TfrmMenuPrincipal::FormCreate()
     stopClock();
     TmMostraFormularis->stop();
     const IniFile settings = m_terminal.settings();
-    const auto dura = Money::parse(settings.readString(keys::settings, keys::dura, QStringLiteral("0")));
-    m_minutesPerUnit = dura.value_or(Money());
+    const QString duraText = settings.readString(keys::settings, keys::dura, QStringLiteral("0"));
+    m_minutesPerUnit = Money::parse(duraText).value_or(Money());
+    if (!hasPrice()) {
+        qCWarning(lcKiosk).noquote() << "no price: \"dura\" reads" << duraText;
+    }
     m_portName = settings.readString(keys::settings, keys::COM, QStringLiteral("COM1"));
     idiomaActual = settings.readString(keys::settings, keys::idioma, QStringLiteral("esp"));
     Ruta = settings.readString(keys::settings, keys::ruta, m_terminal.path(QStringLiteral("BD")));
@@ -436,6 +437,7 @@ QString TfrmMenuPrincipal::message(const QString &key) const
 void TfrmMenuPrincipal::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    m_shown = true;
     FormShow();
 }
 
@@ -478,6 +480,12 @@ void TfrmMenuPrincipal::MonederError(const QString &)
 {
     m_terminal.asistent().setTitle(QStringLiteral("Tavolin"));
     m_terminal.asistent().show(MessageKind::Error, message(QStringLiteral("mp_11")));
+}
+
+void TfrmMenuPrincipal::setMinutesPerUnit(Money minutes)
+{
+    m_minutesPerUnit = minutes;
+    m_terminal.updateOutOfServiceNotice();
 }
 
 void TfrmMenuPrincipal::setRemainingTime(qint64 msecs)
@@ -820,14 +828,74 @@ void TfrmMenuPrincipal::saveRemainingTime()
 
 void TfrmMenuPrincipal::TmMostraFormularisTimer()
 {
+    // The window manager may move, iconify or unmap the bar or the background screen (any
+    // client may ask it to): they are put back first, whatever the credit.
+    keepWindowsInPlace();
     if (!hasCredit()) {
         lower();
         update();
-        return;
-    }
-    if (!m_terminal.customerDialogShowing()) {
+    } else if (!m_terminal.customerDialogShowing()) {
         raise();
     }
+    // The background screen stays below everything, the bar included.
+    if (QWidget *background = m_terminal.backgroundScreen()) {
+        background->lower();
+    }
+}
+
+void TfrmMenuPrincipal::keepWindowsInPlace()
+{
+    if (m_shown) {
+        const QRect placed = placement();
+        if (m_docked && geometry() != placed) {
+            qCInfo(lcKiosk) << "the bar was moved to" << geometry() << "- docked again";
+            placeBar(true);
+        } else if (!m_docked && geometry().intersects(placed)) {
+            move(-2000, y());
+        }
+        if (showAgain(this, m_barUnseen, false)) {
+            qCInfo(lcKiosk) << "the bar was hidden - shown again";
+            ControlaMenus();
+        }
+    }
+    if (QWidget *background = m_terminal.backgroundScreen();
+        background && showAgain(background, m_backgroundUnseen, true)) {
+        qCInfo(lcKiosk) << "the background screen was hidden - shown again";
+    }
+}
+
+bool TfrmMenuPrincipal::showAgain(QWidget *window, int &unseenTicks, bool maximized)
+{
+    auto reshow = [window, maximized]() {
+        if (maximized) {
+            window->showMaximized();
+        } else {
+            window->showNormal();
+        }
+    };
+    if (window->isMinimized()) {
+        reshow();
+        return true;
+    }
+    // A window just shown takes a moment to be mapped: only a second tick unseen counts.
+    WindowSystem *windows = m_terminal.platform().windows.get();
+    const bool unseen = !window->isVisible() || (windows && !windows->isViewable(window->winId()));
+    unseenTicks = unseen ? unseenTicks + 1 : 0;
+    if (unseenTicks < 2) {
+        return false;
+    }
+    unseenTicks = 0;
+    window->hide();
+    reshow();
+    return true;
+}
+
+QRect TfrmMenuPrincipal::placement() const
+{
+    QScreen *screen = QApplication::primaryScreen();
+    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+    // Docked: across the bottom edge. Out of sight: anywhere off the screen.
+    return m_docked ? QRect(area.left(), area.bottom() - BarHeight + 1, area.width(), BarHeight) : area;
 }
 
 void TfrmMenuPrincipal::TmMostraPresentacio_Timer()

@@ -105,8 +105,10 @@ public:
     bool hasCredit() const { return m_credit.hasCredit(); }
 
     // Minutes of credit per currency unit; the console sets it when its settings are saved.
-    void setMinutesPerUnit(Money minutes) override { m_minutesPerUnit = minutes; }
+    void setMinutesPerUnit(Money minutes) override;
     Money minutesPerUnit() const { return m_minutesPerUnit; }
+    // A price of zero (missing or unreadable in the settings) would sell no time for money.
+    bool hasPrice() const { return m_minutesPerUnit > Money(); }
 
     void showHappyHour(bool on) override;
     void setWindowKeeper(bool on) override;
@@ -137,6 +139,11 @@ private:
     void FormShow();
     void placeClockLabels(int screenWidth);
     void saveRemainingTime();
+    void keepWindowsInPlace();
+    // `maximized`: the window is kept maximized (the background screen), else normal.
+    bool showAgain(QWidget *window, int &unseenTicks, bool maximized);
+    // Where placeBar() puts the bar: docked, its geometry; out of sight, the screen it must stay off.
+    QRect placement() const;
     void restartNow();
     // Removes what a crash left of earlier sessions, before the first customer.
     void clearTracesAtStart();
@@ -151,6 +158,10 @@ private:
     PrintCharging *m_printCharging = nullptr;
     bool m_placed = false;
     std::unique_ptr<IdlePresentation> m_presentation;
+    // The program has shown the bar: from then on the window keeper keeps it shown.
+    bool m_shown = false;
+    int m_barUnseen = 0;
+    int m_backgroundUnseen = 0;
     bool m_docked = false;
     // What the last write of "tempsRestant" left: the second written and the settings file's
     // stamp after it (its size and times; a replaced file has a new birth time).

@@ -33,6 +33,9 @@ public:
     virtual Status lower(quint64 id) = 0;
     // Removes the window's entry from taskbars and pagers.
     virtual Status hideFromTaskbar(quint64 id) = 0;
+    // Whether `id` is mapped and could be seen (it may be covered). A window that the window
+    // manager iconified, or that another client unmapped, is not.
+    virtual bool isViewable(quint64 id) const = 0;
 };
 
 // For the offscreen platform: there are no windows.
@@ -44,6 +47,7 @@ public:
     Status raise(quint64, bool) override { return {}; }
     Status lower(quint64) override { return {}; }
     Status hideFromTaskbar(quint64) override { return {}; }
+    bool isViewable(quint64) const override { return true; }
 };
 
 } // namespace tavolin

@@ -449,4 +449,16 @@ Status X11WindowSystem::hideFromTaskbar(quint64 id)
         {m_d->ewmh._NET_WM_STATE_SKIP_TASKBAR, m_d->ewmh._NET_WM_STATE_SKIP_PAGER}, {});
 }
 
+bool X11WindowSystem::isViewable(quint64 id) const
+{
+    const auto window = windowId(id);
+    if (!window) {
+        return false;
+    }
+    xcb_connection_t *c = m_d->c();
+    const Owned<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, *window), nullptr));
+    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
 } // namespace tavolin

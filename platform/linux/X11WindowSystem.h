@@ -31,6 +31,7 @@ public:
     Status lower(quint64 id) override;
     // _NET_WM_STATE_SKIP_TASKBAR and _NET_WM_STATE_SKIP_PAGER.
     Status hideFromTaskbar(quint64 id) override;
+    bool isViewable(quint64 id) const override;
 
 private:
     class Private;

@@ -16,6 +16,7 @@
 #include "platform/Crypto.h"
 #include "support/Doubles.h"
 #include "support/ModalHelper.h"
+#include "support/StartedTerminal.h"
 #include "support/TestFolder.h"
 #include "support/WaitFor.h"
 
@@ -79,24 +80,17 @@ QString consoleMessage(const QString &key)
         .text(QStringLiteral("MsgBox_MenuConfiguracio"), key);
 }
 
-// A started terminal over a settings file of the test's choosing.
-struct Rig
+// The shared rig over a settings file of the test's choosing, its clock running, with every
+// balloon answered.
+struct Rig : StartedTerminal
 {
     explicit Rig(const QByteArray &settings = {}, const QByteArray &platformLines = {})
+        : StartedTerminal(Options{
+              .settings = "[settings]\r\n" + settings, .platformLines = platformLines, .testRunsTheClock = false})
     {
-        QVERIFY(installDeliveredFiles(folder));
-        if (!platformLines.isEmpty()) {
-            const QByteArray platform = folder.read(QStringLiteral("controller/tavolin-platform.ini"));
-            QVERIFY(folder.write(QStringLiteral("controller/tavolin-platform.ini"), platform + platformLines));
-        }
-        QVERIFY(folder.write(QStringLiteral("controller/infoTavolin.ini"), "[settings]\r\n" + settings));
-        test = std::make_unique<TestPlatform>(folder);
-        terminal = std::make_unique<Terminal>(folder.controllerFolder(), *test->platform);
-        QCOMPARE(terminal->start(), Terminal::StartOutcome::Running);
-        balloons.texts.clear(); // the coin acceptor of these tests has no device
+        QVERIFY(ready);
     }
 
-    TfrmConfiguracio &console() { return *terminal->configuracio(); }
     std::optional<QString> stored(const QString &key) const
     {
         return terminal->settings().readRaw(keys::settings, key);
@@ -105,9 +99,6 @@ struct Rig
     QList<QStringList> &commands() { return test->shell->commands; }
 
     Balloons balloons;
-    TestFolder folder;
-    std::unique_ptr<TestPlatform> test;
-    std::unique_ptr<Terminal> terminal;
 };
 
 void focusOut(QWidget *field, Qt::FocusReason reason = Qt::TabFocusReason)

@@ -11,6 +11,7 @@
 #include "platform/linux/FilePolicyStore.h"
 #include "support/Doubles.h"
 #include "support/ModalHelper.h"
+#include "support/StartedTerminal.h"
 #include "support/TestFolder.h"
 #include "support/WaitFor.h"
 
@@ -85,31 +86,23 @@ const Steps UnprotectOrder = {{LockSwitch::ReplaceStartmenu, false}, {LockSwitch
     {LockSwitch::noTaskbar, false}, {LockSwitch::noDesktop, false}, {LockSwitch::noStartbutton, false},
     {LockSwitch::noTaskTray, false}, {LockSwitch::noTaskLinks, false}, {LockSwitch::noAltReturn, false}};
 
-// A started terminal whose console applied the stored state, with a hive in the test tree.
-struct Rig
+// The shared rig, with a hive in the test tree and a lock that records its switches; the test
+// starts it once it has prepared what an earlier run left.
+struct Rig : StartedTerminal
 {
     explicit Rig(const QByteArray &settings = {})
+        : StartedTerminal(
+              Options{.settings = "[settings]\r\ndura=30\r\n" + settings, .start = false, .testRunsTheClock = false})
     {
-        QVERIFY(installDeliveredFiles(folder));
-        if (!settings.isEmpty()) {
-            QVERIFY(folder.write(QStringLiteral("controller/infoTavolin.ini"), "[settings]\r\n" + settings));
-        }
-        test = std::make_unique<TestPlatform>(folder);
         test->platform->policies = std::make_unique<FilePolicyStore>(folder.filePath(QStringLiteral("policies.ini")));
         auto recording = std::make_unique<RecordingLock>();
         lock = recording.get();
         test->platform->lock = std::move(recording);
-        terminal = std::make_unique<Terminal>(folder.controllerFolder(), *test->platform);
     }
 
-    void start()
-    {
-        clickModalButton(QStringLiteral("btnOk")); // the coin acceptor of this test has no device
-        QCOMPARE(terminal->start(), Terminal::StartOutcome::Running);
-    }
+    void start() { QVERIFY(StartedTerminal::start()); }
 
     PolicyStore &store() { return *test->platform->policies; }
-    TfrmConfiguracio &console() { return *terminal->configuracio(); }
     bool restartRequested() const
     {
         for (const QStringList &command : std::as_const(test->shell->commands)) {
@@ -120,10 +113,7 @@ struct Rig
         return false;
     }
 
-    TestFolder folder;
-    std::unique_ptr<TestPlatform> test;
     RecordingLock *lock = nullptr;
-    std::unique_ptr<Terminal> terminal;
 };
 
 } // namespace
@@ -515,8 +505,8 @@ void ProteccioTest::unwritablePolicyStoreKeepsTheClockAndTellsTheOperator_data()
 {
     QTest::addColumn<QByteArray>("settings");
     QTest::addColumn<bool>("isProtected");
-    QTest::newRow("protected") << QByteArray("dura=30\r\nproteccio=1\r\n") << true;
-    QTest::newRow("unprotected") << QByteArray("dura=30\r\nproteccio=0\r\n") << false;
+    QTest::newRow("protected") << QByteArray("proteccio=1\r\n") << true;
+    QTest::newRow("unprotected") << QByteArray("proteccio=0\r\n") << false;
 }
 
 void ProteccioTest::unwritablePolicyStoreKeepsTheClockAndTellsTheOperator()

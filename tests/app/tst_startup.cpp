@@ -3,6 +3,7 @@
 #include "app/Terminal.h"
 #include "common/SettingsKeys.h"
 #include "data/Database.h"
+#include "kiosk/AvisMode.h"
 #include "kiosk/MenuPrincipal.h"
 #include "platform/linux/LinuxShell.h"
 #include "support/Doubles.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 
@@ -74,6 +76,8 @@ private Q_SLOTS:
     void missingDatabaseAsksForTheFolder();
     void databasePathDialog();
     void accessFileIsRefusedAtStart();
+    void terminalWithoutPriceIsOutOfService_data();
+    void terminalWithoutPriceIsOutOfService();
     void failedUpgradeKeepsCreditAndCoins_data();
     void failedUpgradeKeepsCreditAndCoins();
 };
@@ -336,6 +340,46 @@ void StartupTest::accessFileIsRefusedAtStart()
     QCOMPARE(shown, terminal.languageText(QStringLiteral("MsgBox_MenuPrincipal"), QStringLiteral("mp_14")));
     QVERIFY(!shown.isEmpty());
     terminal.endProgram();
+}
+
+void StartupTest::terminalWithoutPriceIsOutOfService_data()
+{
+    QTest::addColumn<QByteArray>("settings"); // empty: no file
+    QTest::addColumn<bool>("outOfService");
+    QTest::newRow("no settings file") << QByteArray() << true;
+    QTest::newRow("binary settings file")
+        << QByteArray("\x01\xff\x80\x00\x7f binary \xfe\x02", 16).repeated(64) << true;
+    QTest::newRow("no price") << QByteArray("[settings]\r\nproteccio=1\r\n") << true;
+    QTest::newRow("letters") << QByteArray("[settings]\r\ndura=treinta\r\n") << true;
+    QTest::newRow("zero") << QByteArray("[settings]\r\ndura=0\r\n") << true;
+    QTest::newRow("below zero") << QByteArray("[settings]\r\ndura=-30\r\n") << true;
+    QTest::newRow("a price") << QByteArray("[settings]\r\ndura=7,5\r\n") << false;
+}
+
+void StartupTest::terminalWithoutPriceIsOutOfService()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(bool, outOfService);
+
+    if (outOfService) {
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(QStringLiteral("out of service: the terminal has no price")));
+    }
+    StartedTerminal rig(settings);
+    QVERIFY(rig.ready);
+    QCOMPARE(rig.terminal->avisMode()->isVisible(), outOfService);
+    if (!outOfService) {
+        return;
+    }
+    // The notice takes no money; once the operator sets a price it goes, and coins buy time.
+    QVERIFY(rig.send("A0101B"));
+    rig.tick();
+    QCOMPARE(rig.label(), QStringLiteral("00:00:00"));
+    rig.bar->setMinutesPerUnit(Money::fromUnits(30));
+    QVERIFY(!rig.terminal->avisMode()->isVisible());
+    QVERIFY(rig.send("A0101B"));
+    rig.tick();
+    QCOMPARE(rig.label(), QStringLiteral("00:03:00"));
 }
 
 void StartupTest::failedUpgradeKeepsCreditAndCoins_data()

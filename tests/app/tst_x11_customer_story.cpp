@@ -7,7 +7,6 @@
 #include "data/Database.h"
 #include "kiosk/ControlImpresio.h"
 #include "kiosk/Menu.h"
-#include "kiosk/tst_kiosk_rig.h"
 #include "menus/MenuAplicacions.h"
 #include "menus/MenuDeFons.h"
 #include "platform/linux/CupsPrintSpooler.h"
@@ -16,6 +15,7 @@
 #include "sessions/GuardarSesion.h"
 #include "sessions/RecuperarSesion.h"
 #include "support/CupsServer.h"
+#include "support/Processes.h"
 #include "tests/sessions/SessionsRig.h"
 
 #include <QDir>

@@ -5,8 +5,9 @@
 #include "admin/console/OptionsPage.h"
 #include "kiosk/Asistent.h"
 #include "support/ModalHelper.h"
+#include "support/Processes.h"
+#include "support/StartedTerminal.h"
 #include "support/WaitFor.h"
-#include "tst_kiosk_rig.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -95,7 +96,7 @@ private Q_SLOTS:
 
 void KioskClockTest::paidHourRunsOutAndEndsTheSession()
 {
-    KioskRig rig;
+    StartedTerminal rig;
     QVERIFY(rig.ready);
     QVERIFY(writeCustomerFiles(rig.folder));
     qint64 customerProgram = 0;
@@ -182,7 +183,7 @@ void KioskClockTest::restoredOrServiceCredit()
     QFETCH(bool, serviceCode);
     QFETCH(bool, sessionEnds);
 
-    KioskRig rig("[settings]\r\ndura=30\r\ntempsRestant=00:00:05\r\n");
+    StartedTerminal rig("[settings]\r\ndura=30\r\ntempsRestant=00:00:05\r\n");
     QVERIFY(rig.ready);
     QCOMPARE(rig.label(), QStringLiteral("00:00:05"));
     QCOMPARE(rig.bar->SesioOberta, -1);
@@ -222,7 +223,7 @@ void KioskClockTest::restoredOrServiceCredit()
 
 void KioskClockTest::lateTickPassingBothMarksGivesBothWarnings()
 {
-    KioskRig rig;
+    StartedTerminal rig;
     QVERIFY(rig.ready);
     rig.bar->setRemainingTime(65'000);
     rig.bar->SesioOberta = -1;
@@ -240,7 +241,7 @@ void KioskClockTest::lateTickPassingBothMarksGivesBothWarnings()
 
 void KioskClockTest::idleTicksLeaveTheSettingsFileAlone()
 {
-    KioskRig rig;
+    StartedTerminal rig;
     QVERIFY(rig.ready);
     // The first ticks settle what start-up left to write.
     rig.tick();
@@ -277,7 +278,7 @@ void KioskClockTest::idleTicksLeaveTheSettingsFileAlone()
 
 void KioskClockTest::topUpTakesTheWarningAway()
 {
-    KioskRig rig;
+    StartedTerminal rig;
     QVERIFY(rig.ready);
     rig.bar->setRemainingTime(65'500);
     rig.bar->SesioOberta = -1;
@@ -301,7 +302,7 @@ void KioskClockTest::topUpTakesTheWarningAway()
 
 void KioskClockTest::clockRunsOnUnderTheOneMinuteBalloon()
 {
-    KioskRig rig;
+    StartedTerminal rig;
     QVERIFY(rig.ready);
     rig.bar->setRemainingTime(61'500);
     rig.bar->SesioOberta = -1;
@@ -343,7 +344,7 @@ void KioskClockTest::dailyRestart()
     QFETCH(int, slot);
     QFETCH(bool, enabled);
 
-    KioskRig rig;
+    StartedTerminal rig;
     QVERIFY(rig.ready);
     rig.terminal->restartDelayMs = 10;
     TfrmConfiguracio *console = rig.terminal->configuracio();
@@ -370,7 +371,7 @@ void KioskClockTest::dailyRestart()
 
 void KioskClockTest::dailyRestartWaitsForTheSession()
 {
-    KioskRig rig;
+    StartedTerminal rig;
     QVERIFY(rig.ready);
     rig.terminal->restartDelayMs = 10;
     TfrmConfiguracio *console = rig.terminal->configuracio();

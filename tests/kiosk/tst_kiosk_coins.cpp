@@ -10,8 +10,9 @@
 #include "kiosk/Menu.h"
 #include "kiosk/Password.h"
 #include "support/ModalHelper.h"
+#include "support/Processes.h"
+#include "support/StartedTerminal.h"
 #include "support/WaitFor.h"
-#include "tst_kiosk_rig.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -86,7 +87,7 @@ void KioskCoinsTest::payments()
     QFETCH(int, sessions);
     QFETCH(int, sounds);
 
-    KioskRig rig;
+    StartedTerminal rig;
     QVERIFY(rig.ready);
     rig.terminal->configuracio()->options().txtConverion->setText(factor);
     for (qsizetype i = 0; i < chunks.size(); ++i) {
@@ -110,7 +111,7 @@ void KioskCoinsTest::payments()
 
 void KioskCoinsTest::noCreditWhileTheNoticeShows()
 {
-    KioskRig rig;
+    StartedTerminal rig;
     QVERIFY(rig.ready);
     const QByteArray before = rig.folder.read(QStringLiteral("controller/infoTavolin.ini"));
     rig.terminal->avisMode()->show();
@@ -131,7 +132,7 @@ void KioskCoinsTest::noCreditWhileTheNoticeShows()
 
 void KioskCoinsTest::serviceCodeWithoutPasswordOpensTheConsole()
 {
-    KioskRig rig;
+    StartedTerminal rig;
     QVERIFY(rig.ready);
     QVERIFY(rig.send("A0101B"));
     rig.bar->LlegeixMoneder();
@@ -157,7 +158,7 @@ void KioskCoinsTest::serviceCodeWithoutPasswordOpensTheConsole()
 
 void KioskCoinsTest::clockAndCoinsRunOnWhileTheConsoleShows()
 {
-    KioskRig rig;
+    StartedTerminal rig;
     QVERIFY(rig.ready);
     QVERIFY(rig.send("A0120B"));
     rig.tick();
@@ -229,7 +230,7 @@ void KioskCoinsTest::serviceCodeAsksForThePassword()
     QFETCH(QString, button);
     QFETCH(bool, opens);
 
-    KioskRig rig;
+    StartedTerminal rig;
     QVERIFY(rig.ready);
     TfrmConfiguracio *console = rig.terminal->configuracio();
     console->general().ePassword->setText(QStringLiteral("Clau 7"));
@@ -271,7 +272,7 @@ void KioskCoinsTest::serviceCodeAsksForThePassword()
 
 void KioskCoinsTest::coinLeavesTheEndSessionQuestionUnanswered()
 {
-    KioskRig rig;
+    StartedTerminal rig;
     QVERIFY(rig.ready);
     QVERIFY(rig.send("A0101B"));
     rig.tick();
@@ -298,7 +299,7 @@ void KioskCoinsTest::coinLeavesTheEndSessionQuestionUnanswered()
 
 void KioskCoinsTest::thousandCoinsAddUpExactly()
 {
-    KioskRig rig;
+    StartedTerminal rig;
     QVERIFY(rig.ready);
     const QByteArray tenCoins = QByteArray("A0101B").repeated(10);
     for (int batch = 0; batch < 100; ++batch) {
@@ -317,7 +318,7 @@ void KioskCoinsTest::thousandCoinsAddUpExactly()
 
 void KioskCoinsTest::pulledOutAcceptorIsReopenedWithoutLosingCoins()
 {
-    KioskRig rig;
+    StartedTerminal rig;
     QVERIFY(rig.ready);
     const SerialPort &port = *rig.test->platform->serial;
     auto poll = [&rig]() {
@@ -344,7 +345,7 @@ void KioskCoinsTest::pulledOutAcceptorIsReopenedWithoutLosingCoins()
     });
 
     // The adapter is pulled out: the line fails, and the coin already read is still paid.
-    rig.unplug();
+    rig.acceptor.unplug();
     poll();
     QVERIFY(!port.isOpen());
     QCOMPARE(rig.label(), QStringLiteral("00:09:00"));
@@ -359,7 +360,7 @@ void KioskCoinsTest::pulledOutAcceptorIsReopenedWithoutLosingCoins()
     QVERIFY(!port.isOpen());
 
     // Plugged back in: the same terminal opens it again and takes the next coin.
-    QVERIFY(rig.plugIn());
+    QVERIFY(rig.acceptor.plugIn());
     WAIT_VERIFY((poll(), port.isOpen()));
     QVERIFY(rig.send("A0120B"));
     poll();

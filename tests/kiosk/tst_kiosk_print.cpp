@@ -5,8 +5,8 @@
 #include "kiosk/ControlImpresio.h"
 #include "platform/linux/CupsPrintSpooler.h"
 #include "support/CupsServer.h"
+#include "support/StartedTerminal.h"
 #include "support/WaitFor.h"
-#include "tst_kiosk_rig.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -125,7 +125,7 @@ private:
     }
 
     std::unique_ptr<CupsServer> m_cups;
-    std::unique_ptr<KioskRig> m_kiosk;
+    std::unique_ptr<StartedTerminal> m_kiosk;
     std::unique_ptr<Customer> m_customer;
 };
 
@@ -166,12 +166,16 @@ bool KioskPrintTest::startKiosk(const QByteArray &settings, const QStringList &q
         }
     }
     const QString server = m_cups->server();
-    m_kiosk = std::make_unique<KioskRig>(settings, [server](TestPlatform &test) {
-        CupsPrintSpooler::Options options;
-        options.server = server;
-        options.pollMsecs = 100;
-        options.retryMsecs = 200;
-        test.platform->spooler = std::make_unique<CupsPrintSpooler>(options);
+    m_kiosk = std::make_unique<StartedTerminal>(StartedTerminal::Options{
+        .settings = settings,
+        .beforeStart =
+            [server](StartedTerminal &rig) {
+                CupsPrintSpooler::Options options;
+                options.server = server;
+                options.pollMsecs = 100;
+                options.retryMsecs = 200;
+                rig.test->platform->spooler = std::make_unique<CupsPrintSpooler>(options);
+            },
     });
     if (!m_kiosk->ready || !bar().Monitor || !bar().printCharging()) {
         return false;

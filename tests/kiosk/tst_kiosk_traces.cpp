@@ -3,7 +3,9 @@
 // profile folder it is given and runs until the session end ends it.
 
 #include "platform/linux/LinuxShell.h"
-#include "tst_kiosk_rig.h"
+#include "support/Processes.h"
+#include "support/StartedTerminal.h"
+#include "support/WaitFor.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -83,17 +85,15 @@ namespace {
 
 // A rig whose browser is the stand-in, started for real; profiles go to a folder whose name
 // holds blanks and quotes, which must not change the command.
-class TracesRig : public KioskRig
+class TracesRig : public StartedTerminal
 {
 public:
     TracesRig()
-        : KioskRig(
-              "[settings]\r\ndura=30\r\n",
-              [](TestPlatform &test) {
-                  test.platform->shell = std::make_unique<LinuxShell>();
-                  test.shell = nullptr;
-              },
-              &TracesRig::edit)
+        : StartedTerminal(
+              Options{.folderPlatformLines = &TracesRig::platformLines, .beforeStart = [](StartedTerminal &rig) {
+                          rig.test->platform->shell = std::make_unique<LinuxShell>();
+                          rig.test->shell = nullptr;
+                      }})
     { }
 
     static QString standIn(const TestFolder &f) { return f.filePath(QStringLiteral("bin/browser-standin")); }
@@ -165,18 +165,16 @@ public:
     }
 
 private:
-    static void edit(const TestFolder &f, QString &text)
+    static QByteArray platformLines(const TestFolder &f)
     {
         qputenv("STANDIN_LOG", QFile::encodeName(f.filePath(QStringLiteral("standin.log"))));
         f.write(QStringLiteral("bin/browser-standin"), StandIn);
         QFile::setPermissions(standIn(f), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        text.replace(QRegularExpression(QStringLiteral("^profiles=.*$"), QRegularExpression::MultilineOption),
-            QStringLiteral("profiles=") + profiles(f));
         // Quoted words: the listed paths lie in a tree whose name the test does not choose.
-        text.replace(QRegularExpression(QStringLiteral("^wipe=.*$"), QRegularExpression::MultilineOption),
-            QStringLiteral("wipe=\"") + downloads(f) + QStringLiteral("\" \"") + thumbnails(f) +
-                QStringLiteral("\" \"") + recent(f) + QStringLiteral("\""));
-        text += QStringLiteral("[programs]\nbrowser=\"") + standIn(f) + QStringLiteral("\" --user-data-dir=%p %1\n");
+        const QString lines = QStringLiteral("[folders]\nprofiles=") + profiles(f) + QStringLiteral("\nwipe=\"") +
+            downloads(f) + QStringLiteral("\" \"") + thumbnails(f) + QStringLiteral("\" \"") + recent(f) +
+            QStringLiteral("\"\n[programs]\nbrowser=\"") + standIn(f) + QStringLiteral("\" --user-data-dir=%p %1\n");
+        return lines.toUtf8();
     }
 
     QList<qint64> m_pids;
@@ -295,7 +293,7 @@ void KioskTracesTest::aStartRemovesWhatACrashLeft()
 
 void KioskTracesTest::aBrowserCommandWithoutProfileIsReported()
 {
-    KioskRig rig;
+    StartedTerminal rig;
     QVERIFY(rig.ready);
     QVERIFY(logHas(QStringLiteral("^tavolin.kiosk: the browser command names no profile folder")));
     rig.bar->imgIexploreClick();

@@ -9,7 +9,8 @@
 #include "kiosk/PowerPoint.h"
 #include "kiosk/Presentacio.h"
 #include "support/ModalHelper.h"
-#include "tst_kiosk_rig.h"
+#include "support/Processes.h"
+#include "support/StartedTerminal.h"
 
 #include <QDir>
 #include <QGroupBox>
@@ -25,7 +26,7 @@ using namespace tavolin::test;
 namespace {
 
 // `count` pictures of one colour each in a picture folder of the controller.
-bool writePictures(const KioskRig &rig, const QString &pictureFolder, int count, QSize size = QSize(320, 240))
+bool writePictures(const StartedTerminal &rig, const QString &pictureFolder, int count, QSize size = QSize(320, 240))
 {
     const QString folder = rig.folder.controllerFolder() + u'/' + pictureFolder + u"/imatges1024";
     if (!QDir().mkpath(folder)) {
@@ -81,7 +82,7 @@ void PresentationTest::tickShowsThePicturesOnlyOnAnIdleTerminal()
 {
     QFETCH(QString, state);
     QFETCH(bool, shows);
-    KioskRig rig(settingsWith({}));
+    StartedTerminal rig(settingsWith({}));
     QVERIFY(rig.ready);
     QVERIFY(writePictures(rig, QStringLiteral("presentacio_esp"), 8));
     if (state == QLatin1String("credit")) {
@@ -132,7 +133,7 @@ void PresentationTest::picturesStepAndAMissingOneKeepsTheLast()
 {
     QFETCH(int, available);
     QFETCH(QList<int>, shown);
-    KioskRig rig(settingsWith({}));
+    StartedTerminal rig(settingsWith({}));
     QVERIFY(rig.ready);
     // Larger than the screen: the show keeps them only at the screen's size.
     QVERIFY(writePictures(rig, QStringLiteral("presentacio_esp"), available, QSize(2048, 1536)));
@@ -169,7 +170,7 @@ void PresentationTest::flagsSwitchTheShowsLanguageOnly()
     QFETCH(QByteArray, dura);
     QFETCH(QString, spanish);
     QFETCH(QString, german);
-    KioskRig rig("[settings]\r\ndura=" + dura + "\r\nMoneda=\x80\r\nidioma=esp\r\n");
+    StartedTerminal rig("[settings]\r\ndura=" + dura + "\r\nMoneda=\x80\r\nidioma=esp\r\n");
     QVERIFY(rig.ready);
     QVERIFY(writePictures(rig, QStringLiteral("presentacio_esp"), 8));
     QVERIFY(writePictures(rig, QStringLiteral("presentacio_ale"), 8));
@@ -195,7 +196,7 @@ void PresentationTest::flagsSwitchTheShowsLanguageOnly()
 
 void PresentationTest::aCoinClosesTheShowAndIsCreditedInTheSameTick()
 {
-    KioskRig rig(settingsWith({}));
+    StartedTerminal rig(settingsWith({}));
     QVERIFY(rig.ready);
     QVERIFY(writePictures(rig, QStringLiteral("presentacio_esp"), 8));
     bool showing = false;
@@ -234,7 +235,7 @@ void PresentationTest::slideShowPlaysOrFallsBackToThePictures()
     QFETCH(bool, file);
     QFETCH(bool, starts);
     QFETCH(bool, slideShow);
-    KioskRig rig(settingsWith("ckPresentacioPW=1\r\n"));
+    StartedTerminal rig(settingsWith("ckPresentacioPW=1\r\n"));
     QVERIFY(rig.ready);
     QVERIFY(writePictures(rig, QStringLiteral("presentacio_esp"), 8));
     const QString show = rig.folder.controllerFolder() + QStringLiteral("/presentacio_esp/presentacio.odp");
@@ -264,7 +265,7 @@ void PresentationTest::slideShowPlaysOrFallsBackToThePictures()
 
 void PresentationTest::serviceCodeOnlyClosesARunningSlideShow()
 {
-    KioskRig rig(settingsWith("ckPresentacioPW=1\r\n"));
+    StartedTerminal rig(settingsWith("ckPresentacioPW=1\r\n"));
     QVERIFY(rig.ready);
     QVERIFY(rig.folder.write(QStringLiteral("controller/presentacio_esp/presentacio.odp"), "odp"));
     bool closed = false;
@@ -301,7 +302,7 @@ void PresentationTest::happyHourScreenShowsTheSavedBandsOfTheModeOn()
     QFETCH(QByteArray, modes);
     QFETCH(bool, hours);
     QFETCH(bool, amounts);
-    KioskRig rig("[settings]\r\ndura=30\r\nidioma=ang\r\n" + modes +
+    StartedTerminal rig("[settings]\r\ndura=30\r\nidioma=ang\r\n" + modes +
         "datHoraInici1=17:00:00\r\ndatHoraFi1=19:30:00\r\nrxBonHora1=10,5\r\n"
         "rxMonInici2=2\r\nrxMonFi2=5\r\nrxBonMon2=20\r\n");
     QVERIFY(rig.ready);

@@ -7,6 +7,7 @@
 #include "kiosk/Password.h"
 #include "support/Doubles.h"
 #include "support/ModalHelper.h"
+#include "support/StartedTerminal.h"
 #include "support/TestFolder.h"
 
 #include <QAbstractButton>
@@ -26,37 +27,24 @@ using namespace tavolin::test;
 
 namespace {
 
-// A started terminal with the delivered files and its bar showing.
-struct StartedTerminal
+// The shared rig, its clock running, with the bar showing as the program shows it.
+struct StartedMenu : StartedTerminal
 {
-    TestFolder folder;
-    std::unique_ptr<TestPlatform> test;
-    std::unique_ptr<Terminal> terminal;
-    TfrmMenuPrincipal *bar = nullptr;
-    TfrmMenu *menu = nullptr;
+    StartedMenu()
+        : StartedTerminal(Options{.testRunsTheClock = false})
+    { }
 
     bool start()
     {
-        if (!installDeliveredFiles(folder)) {
+        if (!ready) {
             return false;
         }
-        test = std::make_unique<TestPlatform>(folder);
-        terminal = std::make_unique<Terminal>(folder.controllerFolder(), *test->platform);
-        clickModalButton(QStringLiteral("btnOk")); // the coin acceptor of this test has no device
-        if (terminal->start() != Terminal::StartOutcome::Running) {
-            return false;
-        }
-        bar = terminal->menuPrincipal();
-        menu = terminal->menu();
         bar->show();
+        menu = terminal->menu();
         return menu != nullptr;
     }
-    ~StartedTerminal()
-    {
-        if (terminal) {
-            terminal->endProgram();
-        }
-    }
+
+    TfrmMenu *menu = nullptr;
 };
 
 // Answers the next balloon with `button`, keeping its text.
@@ -95,7 +83,7 @@ private Q_SLOTS:
 
 void StartMenuTest::startButtonOpensThenCloses()
 {
-    StartedTerminal t;
+    StartedMenu t;
     QVERIFY(t.start());
     int popupsClosed = 0;
     t.menu->hooks.closePopups = [&popupsClosed]() {
@@ -128,7 +116,7 @@ void StartMenuTest::startButtonOpensThenCloses()
 
 void StartMenuTest::endSessionAnsweredNo()
 {
-    StartedTerminal t;
+    StartedMenu t;
     QVERIFY(t.start());
     t.bar->setRemainingTime(5 * 60 * 1000);
     t.bar->SesioOberta = -1;
@@ -167,7 +155,7 @@ void StartMenuTest::endSessionAnsweredYesChecksTheMinimum()
     QFETCH(qint64, remaining);
     QFETCH(bool, saveDialog);
 
-    StartedTerminal t;
+    StartedMenu t;
     QVERIFY(t.start());
     t.terminal->configuracio()->general().txtMinimGuardar->setText(QStringLiteral("10"));
     t.bar->setRemainingTime(remaining);
@@ -272,7 +260,7 @@ void StartMenuTest::menuStates()
     QFETCH(bool, recover);
     QFETCH(bool, others);
 
-    StartedTerminal t;
+    StartedMenu t;
     QVERIFY(t.start());
     t.terminal->configuracio()->general().CkMostrarGuardarSesion->setChecked(saveOption);
     t.bar->setRemainingTime(credit ? 60 * 1000 : 0);
@@ -304,7 +292,7 @@ void StartMenuTest::helpByLanguage()
     QFETCH(QString, code);
     QFETCH(QString, page);
 
-    StartedTerminal t;
+    StartedMenu t;
     QVERIFY(t.start());
     t.bar->btnIniciClick();
     t.bar->idiomaActual = code;

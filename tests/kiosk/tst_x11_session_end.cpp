@@ -2,8 +2,9 @@
 // with a kept title and hidden windows stay, and the customer's folders are emptied.
 
 #include "platform/linux/X11WindowSystem.h"
+#include "support/Processes.h"
+#include "support/StartedTerminal.h"
 #include "support/WaitFor.h"
-#include "tst_kiosk_rig.h"
 
 #include <QDir>
 #include <QProcess>
@@ -47,13 +48,15 @@ private Q_SLOTS:
 void X11SessionEndTest::otherWindowsCloseKeptAndHiddenOnesStay()
 {
     WindowSystem *windows = nullptr;
-    KioskRig rig("[settings]\r\ndura=30\r\n", [&windows](TestPlatform &test) {
+    StartedTerminal::Options options;
+    options.beforeStart = [&windows](StartedTerminal &terminal) {
         auto opened = X11WindowSystem::open();
         if (opened.ok()) {
             windows = opened.value().get();
-            test.platform->windows = std::move(opened.value());
+            terminal.test->platform->windows = std::move(opened.value());
         }
-    });
+    };
+    StartedTerminal rig(options);
     QVERIFY(rig.ready);
     QVERIFY(windows);
 

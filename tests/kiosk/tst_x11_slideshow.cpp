@@ -6,8 +6,9 @@
 #include "kiosk/PowerPoint.h"
 #include "platform/linux/LinuxShell.h"
 #include "support/ModalHelper.h"
+#include "support/Processes.h"
+#include "support/StartedTerminal.h"
 #include "support/WaitFor.h"
-#include "tst_kiosk_rig.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -77,7 +78,7 @@ private Q_SLOTS:
 
 void X11SlideShowTest::exitButtonStaysOverTheShowAndEndsOnlyTheShow()
 {
-    KioskRig rig("[settings]\r\ndura=30\r\nidioma=esp\r\nckPresentacioPW=1\r\n");
+    StartedTerminal rig("[settings]\r\ndura=30\r\nidioma=esp\r\nckPresentacioPW=1\r\n");
     QVERIFY(rig.ready);
     ScreenReader screen;
     QVERIFY(screen.ok());

@@ -10,6 +10,7 @@
 #include "menus/FormTextsCatalogue.h"
 #include "support/Doubles.h"
 #include "support/ModalHelper.h"
+#include "support/StartedTerminal.h"
 #include "support/TestFolder.h"
 
 #include <QAbstractButton>
@@ -31,29 +32,22 @@ using namespace tavolin::test;
 
 namespace {
 
-// A running terminal over the delivered files and the given settings file.
-struct Kiosk
+// The shared rig over the given settings file, its clock running; without the language files
+// when asked.
+struct Kiosk : StartedTerminal
 {
-    TestFolder folder;
-    std::unique_ptr<TestPlatform> platform;
-    std::unique_ptr<Terminal> terminal;
-
-    bool start(const QByteArray &settings, bool withLanguageFiles = true)
-    {
-        if (!installDeliveredFiles(folder) || !folder.write(QStringLiteral("controller/infoTavolin.ini"), settings)) {
-            return false;
-        }
-        if (!withLanguageFiles && !QDir(folder.filePath(QStringLiteral("controller/idiomes"))).removeRecursively()) {
-            return false;
-        }
-        platform = std::make_unique<TestPlatform>(folder);
-        terminal = std::make_unique<Terminal>(folder.controllerFolder(), *platform->platform);
-        clickModalButton(QStringLiteral("btnOk")); // the coin acceptor of the test has no device
-        return terminal->start() == Terminal::StartOutcome::Running;
-    }
+    explicit Kiosk(const QByteArray &settings, bool withLanguageFiles = true)
+        : StartedTerminal(Options{.settings = settings,
+              .beforeStart =
+                  [withLanguageFiles](StartedTerminal &rig) {
+                      if (!withLanguageFiles) {
+                          QDir(rig.folder.filePath(QStringLiteral("controller/idiomes"))).removeRecursively();
+                      }
+                  },
+              .testRunsTheClock = false})
+    { }
 
     TfrmMenuPrincipal &bar() const { return *terminal->menuPrincipal(); }
-    TfrmConfiguracio &console() const { return *terminal->configuracio(); }
     QString storedLanguage() const { return terminal->settings().readString(keys::settings, keys::idioma); }
 };
 
@@ -110,8 +104,8 @@ void FormsLocalisationTest::everyCaptionIsEmptyWithoutItsFile()
 {
     QFETCH(QByteArray, settings);
     QFETCH(bool, withLanguageFiles);
-    Kiosk kiosk;
-    QVERIFY(kiosk.start(settings, withLanguageFiles));
+    Kiosk kiosk(settings, withLanguageFiles);
+    QVERIFY(kiosk.ready);
     kiosk.bar().show();
     QCOMPARE(kiosk.bar().btnInici->text(), QString());
     QCOMPARE(kiosk.bar().message(QStringLiteral("mp_11")), QString());
@@ -150,9 +144,9 @@ void FormsLocalisationTest::everyCaptionIsEmptyWithoutItsFile()
 
 void FormsLocalisationTest::spanishConsoleAndNoticeScreen()
 {
-    Kiosk kiosk;
     // No "idioma" key: Spanish.
-    QVERIFY(kiosk.start("[correu]\r\nINDEXPERIODE=1\r\n"));
+    Kiosk kiosk("[correu]\r\nINDEXPERIODE=1\r\n");
+    QVERIFY(kiosk.ready);
     kiosk.bar().show();
     QCOMPARE(kiosk.bar().btnInici->text(), QStringLiteral("Inicio"));
     QVERIFY(!kiosk.bar().message(QStringLiteral("mp_11")).isEmpty());
@@ -179,8 +173,8 @@ void FormsLocalisationTest::spanishConsoleAndNoticeScreen()
 
 void FormsLocalisationTest::kioskSwitchWritesAtOnceAndReachesTheConsole()
 {
-    Kiosk kiosk;
-    QVERIFY(kiosk.start("[settings]\r\nidioma=esp\r\n"));
+    Kiosk kiosk("[settings]\r\nidioma=esp\r\n");
+    QVERIFY(kiosk.ready);
     kiosk.bar().show();
     const QString spanishMessage = kiosk.bar().message(QStringLiteral("mp_11"));
     QVERIFY(!spanishMessage.isEmpty());
@@ -215,8 +209,8 @@ void FormsLocalisationTest::kioskSwitchWritesAtOnceAndReachesTheConsole()
 
 void FormsLocalisationTest::consoleFlagLeavesTheKioskLanguage()
 {
-    Kiosk kiosk;
-    QVERIFY(kiosk.start("[settings]\r\nidioma=esp\r\n[correu]\r\nINDEXPERIODE=1\r\n"));
+    Kiosk kiosk("[settings]\r\nidioma=esp\r\n[correu]\r\nINDEXPERIODE=1\r\n");
+    QVERIFY(kiosk.ready);
     TfrmConfiguracio &console = kiosk.console();
     console.show();
     QCOMPARE(child(console, "lblPsw"), QStringLiteral("Contraseña de administrador"));
@@ -254,8 +248,8 @@ void FormsLocalisationTest::balloonButtonsFollowTheLanguage()
 {
     QFETCH(QByteArray, code);
     QFETCH(QStringList, buttons);
-    Kiosk kiosk;
-    QVERIFY(kiosk.start("[settings]\r\nidioma=" + code + "\r\n"));
+    Kiosk kiosk("[settings]\r\nidioma=" + code + "\r\n");
+    QVERIFY(kiosk.ready);
     kiosk.bar().show();
 
     QStringList shown;

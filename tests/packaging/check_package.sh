@@ -17,7 +17,7 @@ for needed in libqt6widgets6 qt6-qpa-plugins libcurl4 libcups2 libisoburn1 addus
 done
 
 dpkg-deb -c "$deb" >"$work/list"
-for path in ./opt/tavolin/tavolin ./opt/tavolin/idiomes/esp.ini ./opt/tavolin/BD/data.mdb \
+for path in ./opt/tavolin/tavolin ./opt/tavolin/idiomes/esp.ini ./opt/tavolin/BD/data.mdb ./opt/tavolin/infoTavolin.ini \
   ./opt/tavolin/openbox/rc.xml ./opt/tavolin/tavolin-session ./etc/tavolin/tavolin-platform.ini \
   ./usr/lib/systemd/user/tavolin.service ./usr/share/xsessions/tavolin.desktop \
   ./usr/share/doc/tavolin/README.Debian ./usr/lib/tavolin/install-release \

@@ -1,16 +1,16 @@
 #pragma once
 
-// A started terminal for the saved-sessions tests: the kiosk rig (its coin acceptor a
+// A started terminal for the saved-sessions tests: the started-terminal rig (its coin acceptor a
 // pseudo-terminal) with the delivered sessions store in the controller's BD folder.
 
 #include "admin/Configuracio.h"
 #include "admin/console/GeneralPage.h"
 #include "data/Storage.h"
-#include "kiosk/tst_kiosk_rig.h"
 #include "sessions/LocalSessionStore.h"
 #include "sessions/SavedSessions.h"
 #include "sessions/SessionPasswords.h"
 #include "support/ModalHelper.h"
+#include "support/StartedTerminal.h"
 
 #include <QApplication>
 #include <QDir>
@@ -70,10 +70,14 @@ inline void answerBalloon(QString *text, std::function<void(QWidget *)> before =
     });
 }
 
-struct SessionsRig : KioskRig
+struct SessionsRig : StartedTerminal
 {
     explicit SessionsRig(const std::function<void(TestPlatform &)> &adjust = {})
-        : KioskRig("[settings]\r\ndura=30\r\n", adjust)
+        : StartedTerminal(Options{.beforeStart = [adjust](StartedTerminal &rig) {
+            if (adjust) {
+                adjust(*rig.test);
+            }
+        }})
     {
         if (!ready) {
             return;

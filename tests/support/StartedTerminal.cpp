@@ -6,23 +6,6 @@
 
 namespace tavolin::test {
 
-namespace {
-
-// Puts every value of `lines` into the INI text `file`, replacing the same keys.
-QByteArray withLines(const QByteArray &file, const QByteArray &lines)
-{
-    IniDocument document = IniDocument::parse(file);
-    const IniDocument extra = IniDocument::parse(lines);
-    for (const QString &section : extra.sections()) {
-        for (const QString &key : extra.keys(section)) {
-            document.setValue(section, key, extra.value(section, key).value_or(QString()));
-        }
-    }
-    return document.toBytes();
-}
-
-} // namespace
-
 StartedTerminal::StartedTerminal()
     : StartedTerminal(Options())
 { }
@@ -41,6 +24,9 @@ StartedTerminal::StartedTerminal(Options rigOptions)
         return;
     }
     QByteArray lines = options.platformLines;
+    if (options.folderPlatformLines) {
+        lines += options.folderPlatformLines(folder);
+    }
     if (options.acceptor) {
         if (!acceptor.plugIn()) {
             return;
@@ -48,7 +34,7 @@ StartedTerminal::StartedTerminal(Options rigOptions)
         lines = "[serial]\nCOM1=" + acceptor.devicePath().toUtf8() + "\n" + lines;
     }
     const QString platformFile = QStringLiteral("controller/tavolin-platform.ini");
-    if (!lines.isEmpty() && !folder.write(platformFile, withLines(folder.read(platformFile), lines))) {
+    if (!lines.isEmpty() && !folder.write(platformFile, withIniLines(folder.read(platformFile), lines))) {
         return;
     }
     test = std::make_unique<TestPlatform>(folder);
@@ -89,6 +75,18 @@ bool StartedTerminal::start()
     }
     ready = true;
     return true;
+}
+
+bool StartedTerminal::restart()
+{
+    terminal.reset();
+    bar = nullptr;
+    ready = false;
+    test = std::make_unique<TestPlatform>(folder);
+    if (options.beforeStart) {
+        options.beforeStart(*this);
+    }
+    return start();
 }
 
 void StartedTerminal::tick(qint64 msecs)

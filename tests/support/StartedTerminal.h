@@ -11,13 +11,13 @@
 #include <QByteArray>
 #include <QLabel>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
 
 namespace tavolin {
 class TfrmConfiguracio;
-class TfrmMenu;
 } // namespace tavolin
 
 namespace tavolin::test {
@@ -32,6 +32,8 @@ struct StartedTerminalOptions
     // Lines for tavolin-platform.ini ("[section]", "key=value"); they replace what the
     // test folder's sandboxed file says.
     QByteArray platformLines;
+    // More such lines, for values that name places inside the test folder.
+    std::function<QByteArray(const TestFolder &)> folderPlatformLines;
     // Without an acceptor the port has no device, and start-up's balloon about it is closed.
     bool acceptor = true;
     // Runs once the folder and the platform exist, before the terminal is created.
@@ -60,6 +62,9 @@ public:
 
     // Starts the terminal; false unless the kiosk is up with its forms.
     bool start();
+    // A new terminal over the same folder, as after a crash or a restart of the program: the
+    // old one goes without ending its session, and the platform is made anew.
+    bool restart();
 
     // Writes bytes as the acceptor would and waits until the kiosk's end of the line holds them.
     bool send(const QByteArray &bytes) { return acceptor.send(bytes); }
@@ -71,7 +76,6 @@ public:
     QString label() const { return bar->lblTempsRestant->text(); }
     QStringList played() const { return test->sound->played; }
     TfrmConfiguracio &console() const { return *terminal->configuracio(); }
-    TfrmMenu &menu() const { return *terminal->menu(); }
 
     Options options;
     TestFolder folder;

@@ -1,5 +1,7 @@
 #include "support/TestFolder.h"
 
+#include "common/IniFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -62,6 +64,18 @@ QByteArray TestFolder::read(const QString &relative) const
         return {};
     }
     return f.readAll();
+}
+
+QByteArray withIniLines(const QByteArray &file, const QByteArray &lines)
+{
+    IniDocument document = IniDocument::parse(file);
+    const IniDocument extra = IniDocument::parse(lines);
+    for (const QString &section : extra.sections()) {
+        for (const QString &key : extra.keys(section)) {
+            document.setValue(section, key, extra.value(section, key).value_or(QString()));
+        }
+    }
+    return document.toBytes();
 }
 
 QString sourceDir()

@@ -32,6 +32,10 @@ private:
     QTemporaryDir m_dir;
 };
 
+// The INI text `file` with every value of `lines` ("[section]", "key=value") put into it,
+// replacing the same keys.
+QByteArray withIniLines(const QByteArray &file, const QByteArray &lines);
+
 // The source tree and the build tree, as the test runner passes them.
 QString sourceDir();
 QString buildDir();
