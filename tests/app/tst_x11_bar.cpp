@@ -11,8 +11,65 @@
 #include <QScreen>
 #include <QTest>
 
+#include <memory>
+
 using namespace tavolin;
 using namespace tavolin::test;
+
+namespace {
+
+// A locked-down terminal started on the test display with the real X11 window system.
+struct TerminalOnDisplay
+{
+    TestFolder folder;
+    std::unique_ptr<TestPlatform> test;
+    X11WindowSystem *x11 = nullptr;
+    std::unique_ptr<Terminal> terminal;
+    QString error;
+
+    TerminalOnDisplay()
+    {
+        if (!installDeliveredFiles(folder) ||
+            !folder.write(QStringLiteral("controller/infoTavolin.ini"), "[settings]\r\ndura=30\r\nproteccio=1\r\n")) {
+            error = QStringLiteral("cannot prepare the test folder");
+            return;
+        }
+        test = std::make_unique<TestPlatform>(folder);
+        auto windows = X11WindowSystem::open();
+        if (!windows) {
+            error = windows.error();
+            return;
+        }
+        x11 = windows.value().get();
+        test->platform->windows = std::move(windows.value());
+        terminal = std::make_unique<Terminal>(folder.controllerFolder(), *test->platform);
+        clickModalButton(QStringLiteral("btnOk")); // no coin acceptor in this test
+        if (terminal->start() != Terminal::StartOutcome::Running) {
+            error = QStringLiteral("the terminal did not start");
+        }
+    }
+
+    ~TerminalOnDisplay()
+    {
+        if (terminal) {
+            terminal->endProgram();
+        }
+    }
+
+    // Place of the window in the window manager's stacking order, topmost first; -1 if absent.
+    int stackIndex(quint64 id) const
+    {
+        const QList<TopLevelWindow> list = x11->topLevelWindows();
+        for (int i = 0; i < list.size(); ++i) {
+            if (list.at(i).id == id) {
+                return i;
+            }
+        }
+        return -1;
+    }
+};
+
+} // namespace
 
 class BarTest : public QObject
 {
@@ -29,19 +86,9 @@ void BarTest::dockedAtTheBottomAndAboveOtherWindows()
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         QSKIP("needs the X display that ./test starts");
     }
-    TestFolder folder;
-    QVERIFY(installDeliveredFiles(folder));
-    QVERIFY(folder.write(QStringLiteral("controller/infoTavolin.ini"), "[settings]\r\ndura=30\r\nproteccio=1\r\n"));
-    TestPlatform test(folder);
-    auto windows = X11WindowSystem::open();
-    QVERIFY2(windows, qPrintable(windows.error()));
-    X11WindowSystem *x11 = windows.value().get();
-    test.platform->windows = std::move(windows.value());
-
-    Terminal terminal(folder.controllerFolder(), *test.platform);
-    clickModalButton(QStringLiteral("btnOk")); // no coin acceptor in this test
-    QCOMPARE(terminal.start(), Terminal::StartOutcome::Running);
-    TfrmMenuPrincipal *bar = terminal.menuPrincipal();
+    TerminalOnDisplay started;
+    QVERIFY2(started.error.isEmpty(), qPrintable(started.error));
+    TfrmMenuPrincipal *bar = started.terminal->menuPrincipal();
     bar->show();
 
     // An ordinary window over the bottom of the screen, raised after the bar.
@@ -60,19 +107,9 @@ void BarTest::dockedAtTheBottomAndAboveOtherWindows()
     QCOMPARE(bar->height(), TfrmMenuPrincipal::BarHeight);
 
     // Topmost first: the bar must come before the ordinary window.
-    auto stackIndex = [x11](quint64 id) {
-        const QList<TopLevelWindow> list = x11->topLevelWindows();
-        for (int i = 0; i < list.size(); ++i) {
-            if (list.at(i).id == id) {
-                return i;
-            }
-        }
-        return -1;
-    };
-    WAIT_VERIFY(stackIndex(bar->winId()) >= 0);
-    WAIT_VERIFY(stackIndex(ordinary.winId()) >= 0);
-    WAIT_VERIFY(stackIndex(bar->winId()) < stackIndex(ordinary.winId()));
-    terminal.endProgram();
+    WAIT_VERIFY(started.stackIndex(bar->winId()) >= 0);
+    WAIT_VERIFY(started.stackIndex(ordinary.winId()) >= 0);
+    WAIT_VERIFY(started.stackIndex(bar->winId()) < started.stackIndex(ordinary.winId()));
 }
 
 void BarTest::keeperPutsTheBarAndTheBackgroundBack_data()
@@ -93,21 +130,12 @@ void BarTest::keeperPutsTheBarAndTheBackgroundBack()
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         QSKIP("needs the X display that ./test starts");
     }
-    TestFolder folder;
-    QVERIFY(installDeliveredFiles(folder));
-    QVERIFY(folder.write(QStringLiteral("controller/infoTavolin.ini"), "[settings]\r\ndura=30\r\nproteccio=1\r\n"));
-    TestPlatform test(folder);
-    auto windows = X11WindowSystem::open();
-    QVERIFY2(windows, qPrintable(windows.error()));
-    X11WindowSystem *x11 = windows.value().get();
-    test.platform->windows = std::move(windows.value());
-
-    Terminal terminal(folder.controllerFolder(), *test.platform);
-    clickModalButton(QStringLiteral("btnOk")); // no coin acceptor in this test
-    QCOMPARE(terminal.start(), Terminal::StartOutcome::Running);
-    TfrmMenuPrincipal *bar = terminal.menuPrincipal();
+    TerminalOnDisplay started;
+    QVERIFY2(started.error.isEmpty(), qPrintable(started.error));
+    X11WindowSystem *x11 = started.x11;
+    TfrmMenuPrincipal *bar = started.terminal->menuPrincipal();
     // The full-screen background link menu of a locked-down terminal.
-    QWidget *background = terminal.backgroundScreen();
+    QWidget *background = started.terminal->backgroundScreen();
     QVERIFY(background);
     bar->show();
     const QRect docked = bar->geometry();
@@ -130,17 +158,8 @@ void BarTest::keeperPutsTheBarAndTheBackgroundBack()
     WAIT_COMPARE(bar->geometry(), docked);
     // Maximized, the background still fills the whole screen, under the bar.
     WAIT_COMPARE(background->geometry(), QApplication::primaryScreen()->geometry());
-    auto stackIndex = [x11](quint64 id) {
-        const QList<TopLevelWindow> list = x11->topLevelWindows();
-        for (int i = 0; i < list.size(); ++i) {
-            if (list.at(i).id == id) {
-                return i;
-            }
-        }
-        return -1;
-    };
-    WAIT_VERIFY(stackIndex(bar->winId()) >= 0 && stackIndex(bar->winId()) < stackIndex(background->winId()));
-    terminal.endProgram();
+    WAIT_VERIFY(started.stackIndex(bar->winId()) >= 0 &&
+        started.stackIndex(bar->winId()) < started.stackIndex(background->winId()));
 }
 
 QTEST_MAIN(BarTest)
