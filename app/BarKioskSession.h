@@ -9,6 +9,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 namespace tavolin {
 
 class Terminal;
@@ -48,7 +50,13 @@ public:
     {
         if (TfrmMenuPrincipal *bar = m_terminal.menuPrincipal()) {
             bar->setRemainingTime(msecs);
-            (void)m_terminal.settings().writeTime(keys::settings, keys::tempsRestant, bar->remainingTime());
+            // The bar writes the time as it ticks, so the file mostly holds this very second
+            // already: a durable write of it again would only wait on the disk.
+            IniFile settings = m_terminal.settings();
+            const qint64 seconds = std::max<qint64>(bar->remainingTime(), 0) / 1000 * 1000;
+            if (settings.readTime(keys::settings, keys::tempsRestant, -1) != seconds) {
+                (void)settings.writeTime(keys::settings, keys::tempsRestant, bar->remainingTime());
+            }
         }
     }
     void addRemaining(qint64 msecs) override { setRemaining(remainingMsecs() + msecs); }
@@ -77,14 +85,22 @@ public:
     void countSessions(int savedDelta, int connectionsDelta) override
     {
         IniFile settings = m_terminal.settings();
-        if (savedDelta != 0) {
-            (void)settings.writeInteger(keys::settings, keys::contasesionsobertes,
-                settings.readInteger(keys::settings, keys::contasesionsobertes, 0) + savedDelta);
+        if (const QList<IniFile::Change> changes = counterChanges(settings, savedDelta, connectionsDelta);
+            !changes.isEmpty()) {
+            (void)settings.writeValues(changes);
         }
-        if (connectionsDelta != 0) {
-            (void)settings.writeInteger(keys::settings, keys::contaconexions,
-                settings.readInteger(keys::settings, keys::contaconexions, 0) + connectionsDelta);
+    }
+    void setRemainingAndCount(qint64 msecs, int savedDelta, int connectionsDelta) override
+    {
+        TfrmMenuPrincipal *bar = m_terminal.menuPrincipal();
+        if (!bar) {
+            return;
         }
+        bar->setRemainingTime(msecs);
+        IniFile settings = m_terminal.settings();
+        QList<IniFile::Change> changes = counterChanges(settings, savedDelta, connectionsDelta);
+        changes.append({keys::settings, keys::tempsRestant, settings.regional().formatTime(bar->remainingTime())});
+        (void)settings.writeValues(changes);
     }
     QString workingFolder() const override
     {
@@ -93,6 +109,21 @@ public:
     }
 
 private:
+    // Both counters move in one write: never one counted without the other.
+    static QList<IniFile::Change> counterChanges(const IniFile &settings, int savedDelta, int connectionsDelta)
+    {
+        QList<IniFile::Change> changes;
+        if (savedDelta != 0) {
+            changes.append({keys::settings, keys::contasesionsobertes,
+                QString::number(settings.readInteger(keys::settings, keys::contasesionsobertes, 0) + savedDelta)});
+        }
+        if (connectionsDelta != 0) {
+            changes.append({keys::settings, keys::contaconexions,
+                QString::number(settings.readInteger(keys::settings, keys::contaconexions, 0) + connectionsDelta)});
+        }
+        return changes;
+    }
+
     Terminal &m_terminal;
 };
 

@@ -70,6 +70,8 @@ public:
     explicit IniFile(QString path, const Regional &regional = Regional::standard());
 
     const QString &path() const { return m_path; }
+    // How times, dates and numbers are written (for values of writeValues()).
+    const Regional &regional() const { return m_regional; }
 
     // Files holding secrets are created and rewritten readable by the owner alone.
     void setPrivate(bool ownerOnly) { m_ownerOnly = ownerOnly; }

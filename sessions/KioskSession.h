@@ -34,6 +34,13 @@ public:
     // Adds to the counters of saved sessions not yet taken back ("contasesionsobertes") and of
     // connections ("contaconexions").
     virtual void countSessions(int savedDelta, int connectionsDelta) = 0;
+    // Both in one write of the settings, so that a restart finds the credit of a save or a
+    // recovery and its count together or neither, and the customer waits on the disk once.
+    virtual void setRemainingAndCount(qint64 msecs, int savedDelta, int connectionsDelta)
+    {
+        setRemaining(msecs);
+        countSessions(savedDelta, connectionsDelta);
+    }
 
     // The customer's working folder.
     virtual QString workingFolder() const = 0;

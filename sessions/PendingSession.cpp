@@ -135,12 +135,20 @@ PendingOutcome settlePendingSession(PendingSessionFile &file, SessionStore *stor
         store->discardStagingFolder(p.stagingFolder);
         if (held.value()) {
             qCInfo(lcPending).noquote() << "the save of" << user << "had committed; its time leaves the clock";
+            // The save zeroes the credit and counts itself in one write, and it saves a second or
+            // more: a credit of zero means that write was made.
             if (p.held < 0) {
-                kiosk.setRemaining(0);
+                if (kiosk.remainingMsecs() > 0) {
+                    kiosk.setRemainingAndCount(0, 1, 0);
+                }
                 kiosk.setSessionOpen(false);
+                (void)file.clear();
+            } else {
+                (void)file.clear();
+                if (p.held > 0) {
+                    kiosk.countSessions(1, 0);
+                }
             }
-            (void)file.clear();
-            kiosk.countSessions(1, 0);
         } else {
             qCInfo(lcPending).noquote() << "the save of" << user << "had not committed; the credit stays";
             if (p.held >= 0) {
@@ -156,9 +164,9 @@ PendingOutcome settlePendingSession(PendingSessionFile &file, SessionStore *stor
     // credit was written, which happens only after the commit.
     if (p.held < 0) {
         if (kiosk.persistedRemaining() != p.creditBefore) {
+            // And counted, in the same write.
             qCInfo(lcPending).noquote() << "the recovery of" << user << "was credited";
             (void)file.clear();
-            kiosk.countSessions(-1, 1);
             return PendingOutcome::Settled;
         }
         p.held = 1;
@@ -173,10 +181,9 @@ PendingOutcome settlePendingSession(PendingSessionFile &file, SessionStore *stor
     if (committed.value()) {
         qCInfo(lcPending).noquote() << "the recovery of" << user << "had committed; crediting"
                                     << p.session.remainingText << "- its files wait in" << p.claim.folder;
-        kiosk.addRemaining(p.session.remainingMsecs);
+        kiosk.setRemainingAndCount(kiosk.remainingMsecs() + p.session.remainingMsecs, -1, 1);
         kiosk.setSessionOpen(true);
         (void)file.clear();
-        kiosk.countSessions(-1, 1);
     } else {
         qCInfo(lcPending).noquote() << "the recovery of" << user << "had not committed; the session stays saved";
         store->abandonClaim(p.session, p.claim);

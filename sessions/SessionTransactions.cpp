@@ -56,11 +56,11 @@ SaveResult saveClockTime(SessionStore &store, PendingSessionFile &pending, Kiosk
         return SaveResult::Failed;
     }
     step(hook, "committed");
-    kiosk.setRemaining(0);
+    // The time leaves the clock and the session is counted as saved, in one write.
+    kiosk.setRemainingAndCount(0, 1, 0);
     step(hook, "credit written");
     (void)pending.clear();
     kiosk.setSessionOpen(false);
-    kiosk.countSessions(1, 0);
     qCInfo(lcSessionMoves).noquote() << "saved" << session.remainingText << "under" << session.user << "until"
                                      << session.expiryText;
     return SaveResult::Saved;
@@ -87,12 +87,12 @@ StoreOutcome recoverToClock(SessionStore &store, PendingSessionFile &pending, Ki
         return claimed;
     }
     step(hook, "committed");
-    // Added to what is on the clock: a coin inserted meanwhile stays the customer's.
-    kiosk.addRemaining(found.remainingMsecs);
+    // Added to what is on the clock: a coin inserted meanwhile stays the customer's. Counted in
+    // the same write.
+    kiosk.setRemainingAndCount(kiosk.remainingMsecs() + found.remainingMsecs, -1, 1);
     step(hook, "credit written");
     (void)pending.clear();
     kiosk.setSessionOpen(true);
-    kiosk.countSessions(-1, 1);
     qCInfo(lcSessionMoves).noquote() << "recovered" << found.remainingText << "of" << found.user;
     return {};
 }

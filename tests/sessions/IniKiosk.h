@@ -41,6 +41,16 @@ public:
         (void)m_settings.writeInteger(keys::settings, keys::contaconexions,
             m_settings.readInteger(keys::settings, keys::contaconexions, 0) + connectionsDelta);
     }
+    // One write, as the terminal makes it.
+    void setRemainingAndCount(qint64 msecs, int savedDelta, int connectionsDelta) override
+    {
+        m_remaining = msecs;
+        (void)m_settings.writeValues({{keys::settings, keys::tempsRestant, m_settings.regional().formatTime(msecs)},
+            {keys::settings, keys::contasesionsobertes,
+                QString::number(m_settings.readInteger(keys::settings, keys::contasesionsobertes, 0) + savedDelta)},
+            {keys::settings, keys::contaconexions,
+                QString::number(m_settings.readInteger(keys::settings, keys::contaconexions, 0) + connectionsDelta)}});
+    }
     QString workingFolder() const override { return working; }
 
     int counter(const QString &key) const { return m_settings.readInteger(keys::settings, key, 0); }
