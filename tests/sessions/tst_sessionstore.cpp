@@ -526,13 +526,16 @@ void SessionStoreTest::stopAtEveryStep()
 
 void SessionStoreTest::unreachableStoreHoldsTheCredit()
 {
-    for (const bool committed : {false, true}) {
+    // Stopped before the commit, after it, and after the write that zeroes the credit and counts
+    // the save: the count comes once, whenever the store answers.
+    for (const char *stopAt : {"recorded", "committed", "credit written"}) {
+        const bool committed = QLatin1String(stopAt) != QLatin1String("recorded");
         StoreRig rig;
         QVERIFY(rig.write(rig.settings, "[settings]\r\ntempsRestant=00:30:00\r\n"));
         QProcess terminal;
         terminal.start(moverProgram(),
             {QStringLiteral("save"), rig.settings, rig.sessions, rig.pendingPath, QStringLiteral("ANA"),
-                QStringLiteral("pw"), committed ? QStringLiteral("committed") : QStringLiteral("recorded")});
+                QStringLiteral("pw"), QLatin1String(stopAt)});
         QVERIFY(terminal.waitForFinished(ProcessWaitMsecs));
 
         // The share is not there at the restart: the time may be in the store, so it is not on the clock.
@@ -556,6 +559,7 @@ void SessionStoreTest::unreachableStoreHoldsTheCredit()
         QCOMPARE(settlePendingSession(pending, &back, again), PendingOutcome::Settled);
         QCOMPARE(again.remainingMsecs(), committed ? 0 : 30 * Minute);
         QCOMPARE(back.list().value().size(), committed ? 1 : 0);
+        QCOMPARE(again.counter(QStringLiteral("contasesionsobertes")), committed ? 1 : 0);
     }
 }
 
