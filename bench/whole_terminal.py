@@ -73,25 +73,27 @@ class Sandbox:
             self.stop(p)
         shutil.rmtree(self.dir, ignore_errors=True)
 
-    def setup(self):
-        d = self.dir
-        os.environ["XDG_RUNTIME_DIR"] = f"{d}/xdg"
-        os.makedirs(f"{d}/xdg", mode=0o700)
-        for sub in ("home/documents", "home/desktop", "cdburn"):
-            os.makedirs(f"{d}/{sub}")
-        subprocess.run(["cmake", "--install", self.build, "--prefix", f"{d}/controller"],
-                       check=True, stdout=subprocess.DEVNULL)
-        # Display and window manager.
+    def start_display(self, openbox_config):
+        """A 1024x768 Xvfb with openbox on it, as DISPLAY of this process and its children."""
+        os.environ["XDG_RUNTIME_DIR"] = f"{self.dir}/xdg"
+        os.makedirs(f"{self.dir}/xdg", mode=0o700, exist_ok=True)
         rfd, wfd = os.pipe()
         self.start(["Xvfb", "-displayfd", str(wfd), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
                    pass_fds=(wfd,), stderr=subprocess.DEVNULL)
         os.close(wfd)
         with os.fdopen(rfd) as r:
             os.environ["DISPLAY"] = ":" + r.readline().strip()
-        self.start(["openbox", "--config-file", f"{d}/controller/openbox/rc.xml", "--sm-disable"],
-                   stderr=subprocess.DEVNULL)
+        self.start(["openbox", "--config-file", openbox_config, "--sm-disable"], stderr=subprocess.DEVNULL)
         wait_for(lambda: b"window id" in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
                                                         capture_output=True).stdout, 20, "openbox")
+
+    def setup(self):
+        d = self.dir
+        for sub in ("home/documents", "home/desktop", "cdburn"):
+            os.makedirs(f"{d}/{sub}")
+        subprocess.run(["cmake", "--install", self.build, "--prefix", f"{d}/controller"],
+                       check=True, stdout=subprocess.DEVNULL)
+        self.start_display(f"{d}/controller/openbox/rc.xml")
         # The coin line.
         self.start(["socat", f"pty,raw,echo=0,link={d}/tty-kiosk", f"pty,raw,echo=0,link={d}/tty-coins"],
                    stderr=subprocess.DEVNULL)
