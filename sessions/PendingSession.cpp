@@ -181,6 +181,15 @@ PendingOutcome settlePendingSession(PendingSessionFile &file, SessionStore *stor
     if (committed.value()) {
         qCInfo(lcPending).noquote() << "the recovery of" << user << "had committed; crediting"
                                     << p.session.remainingText << "- its files wait in" << p.claim.folder;
+        // The claim stays committed after the credit, so a stop before the record is cleared would
+        // credit the session again at the next start. The record goes back to "credit not yet
+        // written" with the credit as it stands now: a changed credit then says it was written.
+        p.held = -1;
+        p.creditBefore = kiosk.persistedRemaining();
+        if (const Status recorded = file.write(p); !recorded) {
+            qCWarning(lcPending).noquote()
+                << "the recovery of" << user << "is credited without its record:" << recorded.error();
+        }
         kiosk.setRemainingAndCount(kiosk.remainingMsecs() + p.session.remainingMsecs, -1, 1);
         kiosk.setSessionOpen(true);
         (void)file.clear();

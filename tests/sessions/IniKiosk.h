@@ -8,6 +8,8 @@
 #include "common/SettingsKeys.h"
 #include "sessions/KioskSession.h"
 
+#include <functional>
+
 namespace tavolin::test {
 
 class IniKiosk final : public KioskSession
@@ -50,11 +52,16 @@ public:
                 QString::number(m_settings.readInteger(keys::settings, keys::contasesionsobertes, 0) + savedDelta)},
             {keys::settings, keys::contaconexions,
                 QString::number(m_settings.readInteger(keys::settings, keys::contaconexions, 0) + connectionsDelta)}});
+        if (afterCredit) {
+            afterCredit();
+        }
     }
     QString workingFolder() const override { return working; }
 
     int counter(const QString &key) const { return m_settings.readInteger(keys::settings, key, 0); }
 
+    // Runs once that write is made: a test takes what is on disk at that moment.
+    std::function<void()> afterCredit;
     bool sessionOpen = false;
     int sessionEnds = 0;
     QString working;

@@ -116,6 +116,7 @@ private Q_SLOTS:
     void stopAtEveryStep_data();
     void stopAtEveryStep();
     void unreachableStoreHoldsTheCredit();
+    void settledRecoveryIsCreditedOnce();
 };
 
 void SessionStoreTest::userNames_data()
@@ -561,6 +562,45 @@ void SessionStoreTest::unreachableStoreHoldsTheCredit()
         QCOMPARE(back.list().value().size(), committed ? 1 : 0);
         QCOMPARE(again.counter(QStringLiteral("contasesionsobertes")), committed ? 1 : 0);
     }
+}
+
+void SessionStoreTest::settledRecoveryIsCreditedOnce()
+{
+    // A recovery stopped after its commit is credited at the restart; that restart stops too,
+    // after the credit and before the record is cleared. The next one must not pay it again.
+    StoreRig rig;
+    {
+        LocalSessionStore store(rig.sessions);
+        QVERIFY(rig.save(store, QStringLiteral("ANA"), QStringLiteral("pw"), 2 * Hour, storage::neverExpires()));
+    }
+    QVERIFY(rig.write(rig.settings, "[settings]\r\ntempsRestant=00:30:00\r\ncontasesionsobertes=1\r\n"));
+    QProcess terminal;
+    terminal.start(moverProgram(),
+        {QStringLiteral("recover"), rig.settings, rig.sessions, rig.pendingPath, QStringLiteral("ANA"),
+            QStringLiteral("pw"), QStringLiteral("committed")});
+    QVERIFY(terminal.waitForFinished(ProcessWaitMsecs));
+
+    const QString atTheCredit = rig.pendingPath + QStringLiteral(".at-the-credit");
+    {
+        IniKiosk restarted(rig.settings);
+        restarted.afterCredit = [&]() {
+            QFile::copy(rig.pendingPath, atTheCredit);
+        };
+        PendingSessionFile pending(rig.pendingPath);
+        LocalSessionStore store(rig.sessions);
+        QCOMPARE(settlePendingSession(pending, &store, restarted), PendingOutcome::Settled);
+        QCOMPARE(restarted.remainingMsecs(), 2 * Hour + 30 * Minute);
+    }
+    // The stop: the record as it stood when the credit was written.
+    QVERIFY(QFile::rename(atTheCredit, rig.pendingPath));
+    IniKiosk again(rig.settings);
+    PendingSessionFile pending(rig.pendingPath);
+    LocalSessionStore store(rig.sessions);
+    QCOMPARE(settlePendingSession(pending, &store, again), PendingOutcome::Settled);
+    QCOMPARE(again.remainingMsecs(), 2 * Hour + 30 * Minute);
+    QCOMPARE(again.counter(QStringLiteral("contaconexions")), 1);
+    QCOMPARE(again.counter(QStringLiteral("contasesionsobertes")), 0);
+    QVERIFY(!QFileInfo::exists(rig.pendingPath));
 }
 
 QTEST_GUILESS_MAIN(SessionStoreTest)
