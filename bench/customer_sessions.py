@@ -17,20 +17,16 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from whole_terminal import Sandbox  # noqa: E402
+from whole_terminal import sandbox_from_arguments  # noqa: E402
 
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--build", default="build")
     ap.add_argument("bench_args", nargs="*")
-    a = ap.parse_args()
-    source = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    build = os.path.abspath(a.build)
-    box = Sandbox(build, source)
+    a, box = sandbox_from_arguments(ap)
     try:
-        box.start_display(f"{source}/dist/openbox/rc.xml")
-        bench = box.start([f"{build}/bench/bench_customer_sessions", *a.bench_args], cwd=box.dir)
+        box.start_display(f"{box.source}/dist/openbox/rc.xml")
+        bench = box.start([f"{box.build}/bench/bench_customer_sessions", *a.bench_args], cwd=box.dir)
         code = bench.wait()
     finally:
         box.close()

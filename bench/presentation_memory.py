@@ -18,18 +18,15 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from whole_terminal import Sandbox, resident_kib, wait_for  # noqa: E402
+from whole_terminal import resident_kib, sandbox_from_arguments, wait_for  # noqa: E402
 
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--build", default="build")
     ap.add_argument("--minutes", type=float, default=5)
     ap.add_argument("--screenshot")
-    a = ap.parse_args()
-    source = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    build = os.path.abspath(a.build)
-    box = Sandbox(build, source)
+    a, box = sandbox_from_arguments(ap)
+    build = box.build
     try:
         box.setup()
         log_path = f"{box.dir}/tavolin.log"

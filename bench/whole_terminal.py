@@ -48,6 +48,14 @@ def wait_for(condition, seconds, what):
     raise SystemExit(f"timed out waiting for {what}")
 
 
+def sandbox_from_arguments(ap):
+    """Adds --build to `ap`, parses the command line and makes the sandbox over that build."""
+    ap.add_argument("--build", default="build")
+    a = ap.parse_args()
+    source = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    return a, Sandbox(os.path.abspath(a.build), source)
+
+
 class Sandbox:
     def __init__(self, build, source):
         self.build, self.source = build, source
@@ -148,13 +156,10 @@ def idle_figures(pid, minutes):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--build", default="build")
     ap.add_argument("--minutes", type=float, default=10)
     ap.add_argument("--starts", type=int, default=5)
-    a = ap.parse_args()
-    source = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    build = os.path.abspath(a.build)
-    box = Sandbox(build, source)
+    a, box = sandbox_from_arguments(ap)
+    build = box.build
     try:
         box.setup()
         log_path = f"{box.dir}/tavolin.log"

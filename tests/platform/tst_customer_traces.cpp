@@ -1,6 +1,7 @@
 // The browser's profile folders and the listed folders, on real files in a temporary tree.
 
 #include "platform/CustomerTraces.h"
+#include "support/Files.h"
 #include "support/WaitFor.h"
 
 #include <QDir>
@@ -13,15 +14,9 @@
 #include <sys/stat.h>
 
 using namespace tavolin;
+using tavolin::test::writeFileMakingFolders;
 
 namespace {
-
-bool write(const QString &path, const QByteArray &contents = "x")
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(contents) == contents.size();
-}
 
 int mode(const QString &path)
 {
@@ -60,7 +55,7 @@ void CustomerTracesTest::profilesLiveForOneSession()
     QCOMPARE(mode(first), 0700);
     QCOMPARE(mode(root), 0700);
     QCOMPARE(profiles.current(), first);
-    QVERIFY(write(first + QStringLiteral("/Default/Cookies")));
+    QVERIFY(writeFileMakingFolders(first + QStringLiteral("/Default/Cookies")));
 
     // A new customer while the last one's browser may still run: a new folder, the old one stays.
     profiles.beginSession();
@@ -70,8 +65,8 @@ void CustomerTracesTest::profilesLiveForOneSession()
     QVERIFY(QFileInfo::exists(first));
 
     // The session end takes every profile, and only profiles.
-    QVERIFY(write(root + QStringLiteral("/README"), "operator's"));
-    QVERIFY(write(tree.filePath(QStringLiteral("elsewhere/file"))));
+    QVERIFY(writeFileMakingFolders(root + QStringLiteral("/README"), "operator's"));
+    QVERIFY(writeFileMakingFolders(tree.filePath(QStringLiteral("elsewhere/file"))));
     QVERIFY(QFile::link(tree.filePath(QStringLiteral("elsewhere")), root + QStringLiteral("/session-link")));
     std::atomic<int> deleted = -1;
     profiles.setRemovalReport([&](const FolderWipeCounts &counts) {
@@ -99,7 +94,7 @@ void CustomerTracesTest::aRestartFindsTheRecordedProfileOnly()
     {
         BrowserProfiles before(root);
         kept = before.current();
-        QVERIFY(write(kept + QStringLiteral("/History")));
+        QVERIFY(writeFileMakingFolders(kept + QStringLiteral("/History")));
     }
     QVERIFY(QDir(root).mkdir(QStringLiteral("session-orphan")));
 
@@ -113,8 +108,8 @@ void CustomerTracesTest::aRestartFindsTheRecordedProfileOnly()
 
     // A record that names something else than a profile folder of the root is ignored.
     for (const QByteArray &record : {QByteArray("../victim"), QByteArray("session-x/../../victim"), QByteArray("")}) {
-        QVERIFY(write(tree.filePath(QStringLiteral("victim/file"))));
-        QVERIFY(write(root + QStringLiteral("/current"), record));
+        QVERIFY(writeFileMakingFolders(tree.filePath(QStringLiteral("victim/file"))));
+        QVERIFY(writeFileMakingFolders(root + QStringLiteral("/current"), record));
         BrowserProfiles edited(root);
         QVERIFY2(edited.recorded().isEmpty(), record.constData());
         edited.removeOrphans();
@@ -129,14 +124,14 @@ void CustomerTracesTest::listedPathsAreWipedByTheFolderRules()
     auto at = [&](const char *relative) {
         return tree.filePath(QLatin1String(relative));
     };
-    QVERIFY(write(at("outside/keep")));
-    QVERIFY(write(at("outside-file")));
-    QVERIFY(write(at("Downloads/a.pdf")));
-    QVERIFY(write(at("Downloads/.hidden/b")));
-    QVERIFY(write(at("Downloads/read-only")));
+    QVERIFY(writeFileMakingFolders(at("outside/keep")));
+    QVERIFY(writeFileMakingFolders(at("outside-file")));
+    QVERIFY(writeFileMakingFolders(at("Downloads/a.pdf")));
+    QVERIFY(writeFileMakingFolders(at("Downloads/.hidden/b")));
+    QVERIFY(writeFileMakingFolders(at("Downloads/read-only")));
     QFile::setPermissions(at("Downloads/read-only"), QFile::ReadOwner);
     QVERIFY(QFile::link(at("outside"), at("Downloads/link")));
-    QVERIFY(write(at("recent.xbel")));
+    QVERIFY(writeFileMakingFolders(at("recent.xbel")));
     QVERIFY(QFile::link(at("outside-file"), at("recent-link.xbel")));
     QVERIFY(QFile::link(at("outside"), at("Linked")));
 

@@ -1,6 +1,7 @@
 // Trees set aside at once and deleted by a worker thread, on real files in a temporary tree.
 
 #include "platform/DeferredRemoval.h"
+#include "support/Files.h"
 #include "support/WaitFor.h"
 
 #include <QDir>
@@ -15,15 +16,9 @@
 #include <unistd.h>
 
 using namespace tavolin;
+using tavolin::test::writeFileMakingFolders;
 
 namespace {
-
-bool write(const QString &path, const QByteArray &contents = "x")
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(contents) == contents.size();
-}
 
 bool present(const QString &path)
 {
@@ -49,9 +44,9 @@ void DeferredRemovalTest::theNameIsFreeAtOnceAndTheTreeGoesAfter()
     QTemporaryDir tree;
     const QString profile = tree.filePath(QStringLiteral("profiles/session-a"));
     for (int i = 0; i < 50; ++i) {
-        QVERIFY(write(profile + QStringLiteral("/Default/Cache/%1").arg(i)));
+        QVERIFY(writeFileMakingFolders(profile + QStringLiteral("/Default/Cache/%1").arg(i)));
     }
-    QVERIFY(write(profile + QStringLiteral("/locked/inner/file")));
+    QVERIFY(writeFileMakingFolders(profile + QStringLiteral("/locked/inner/file")));
     QFile::setPermissions(profile + QStringLiteral("/locked"), QFile::ReadOwner);
     const RemovalBin bin(tree.filePath(QStringLiteral("profiles/.removal")));
 
@@ -83,7 +78,7 @@ void DeferredRemovalTest::theNameIsFreeAtOnceAndTheTreeGoesAfter()
     QVERIFY(!present(again));
 
     // Undone before it was handed over: it goes back, never over a new holder of the name.
-    QVERIFY(write(profile + QStringLiteral("/Cookies")));
+    QVERIFY(writeFileMakingFolders(profile + QStringLiteral("/Cookies")));
     const QString undone = bin.setAside(profile);
     QVERIFY(bin.putBack(undone, profile));
     QVERIFY(QFile::exists(profile + QStringLiteral("/Cookies")));
@@ -102,10 +97,10 @@ void DeferredRemovalTest::linksAndWhatLiesOutsideAreNeverTouched()
 {
     QTemporaryDir tree;
     const QString outside = tree.filePath(QStringLiteral("outside"));
-    QVERIFY(write(outside + QStringLiteral("/keep/file")));
-    QVERIFY(write(tree.filePath(QStringLiteral("outside-file"))));
+    QVERIFY(writeFileMakingFolders(outside + QStringLiteral("/keep/file")));
+    QVERIFY(writeFileMakingFolders(tree.filePath(QStringLiteral("outside-file"))));
     const QString profile = tree.filePath(QStringLiteral("root/session-b"));
-    QVERIFY(write(profile + QStringLiteral("/Default/History")));
+    QVERIFY(writeFileMakingFolders(profile + QStringLiteral("/Default/History")));
     QVERIFY(QFile::link(outside, profile + QStringLiteral("/Default/to-folder")));
     QVERIFY(QFile::link(tree.filePath(QStringLiteral("outside-file")), profile + QStringLiteral("/to-file")));
     // A link set aside as an entry of its own goes as a link.
@@ -133,9 +128,9 @@ void DeferredRemovalTest::leftoversOfAnInterruptedRemovalGoNextTime()
     QTemporaryDir tree;
     const QString folder = tree.filePath(QStringLiteral("sessions/.removal"));
     // What a process that ended halfway left: a half-emptied tree and a file.
-    QVERIFY(write(folder + QStringLiteral("/0123abcd/Carpeta/notes.txt")));
-    QVERIFY(write(folder + QStringLiteral("/4567ef01")));
-    QVERIFY(write(tree.filePath(QStringLiteral("sessions/Carpeta de trabajoana/keep.txt"))));
+    QVERIFY(writeFileMakingFolders(folder + QStringLiteral("/0123abcd/Carpeta/notes.txt")));
+    QVERIFY(writeFileMakingFolders(folder + QStringLiteral("/4567ef01")));
+    QVERIFY(writeFileMakingFolders(tree.filePath(QStringLiteral("sessions/Carpeta de trabajoana/keep.txt"))));
 
     const RemovalBin next(folder);
     const QStringList leftovers = next.leftovers();
@@ -151,8 +146,8 @@ void DeferredRemovalTest::anEntryAnotherProcessDeletesIsLeftToIt()
 {
     QTemporaryDir tree;
     const RemovalBin bin(tree.filePath(QStringLiteral(".removal")));
-    QVERIFY(write(tree.filePath(QStringLiteral("busy/file"))));
-    QVERIFY(write(tree.filePath(QStringLiteral("free/file"))));
+    QVERIFY(writeFileMakingFolders(tree.filePath(QStringLiteral("busy/file"))));
+    QVERIFY(writeFileMakingFolders(tree.filePath(QStringLiteral("free/file"))));
     const QString busy = bin.setAside(tree.filePath(QStringLiteral("busy")));
     const QString free = bin.setAside(tree.filePath(QStringLiteral("free")));
 
